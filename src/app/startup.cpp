@@ -1,0 +1,135 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "app/build_config.h"
+#include "host/desktop_window.h"
+#include "host/erp_state_route.h"
+#include "host/routes.h"
+#include "net/http_server.h"
+#include "net/reverse_proxy.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/socket.h"
+#include "util/logger.h"
+#include "util/strings.h"
+
+namespace app {
+
+namespace {
+
+void preventSleep() {
+  if (platform::keepSystemAwake() != 0) {
+    util::logLine("[PowerManagement] Windows 절전 모드 자동 차단(24/7/365 무중단 상시 가동 모드) 적용 완료");
+  }
+}
+
+void startKeepAwakeTask(std::chrono::seconds every) {
+  std::thread([every] {
+    for (;;) {
+      std::this_thread::sleep_for(every);
+      preventSleep();
+    }
+  }).detach();
+}
+
+void writeBanner() {
+  const std::string rule(65, '=');
+  util::logLine(rule);
+  util::logLine(util::format("   Brimvault Windows WorkStation Client v%s (%s/%s)\n", kProgramVersion.data(),
+                             kPlatformOs.data(), kPlatformArch.data()));
+  util::logLine("   직원 출근 업무 및 바코드 송장 처리 데스크탑 시스템");
+  util::logLine(rule);
+}
+
+std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
+  for (int attempt = 1; attempt <= t.bindAttempts; ++attempt) {
+    std::string error;
+    if (auto l = platform::listenTcp(kLocalHost, kLocalPort, true, &error)) return l;
+    util::logLine(util::format("[Port Binding] 시도 %d: 포트 %s 바인딩 대기 중... (%s)\n", attempt,
+                               kLocalPortText.data(), error.c_str()));
+    std::this_thread::sleep_for(t.bindPause);
+  }
+  return std::nullopt;
+}
+
+void focusExistingWindow() {
+  for (const char* title : kWindowTitles) {
+    if (platform::focusWindowTitled(title)) return;
+  }
+}
+
+// Steps after the bind; any fault thrown here reaches the crash handler.
+void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded) {
+  auto ui = embedded.sub("ui");
+  if (!ui) {
+    util::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
+    std::_Exit(1);
+  }
+
+  // The route table and everything it serves live as long as the process.
+  static net::Router mux;
+  const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
+  (void)platform::makeDirs(stateDir, 0755);
+  host::RouteDeps deps;
+  deps.ui = std::move(*ui);
+  deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse(std::string(kCloudBaseUrl)));
+  deps.erpState = std::make_shared<host::ErpStateRoute>(platform::joinPath(stateDir, "workstation_erp_state.json"));
+  deps.hostName = [] { return platform::hostName(); };
+  deps.now = [] { return std::time(nullptr); };
+  host::registerRoutes(mux, std::move(deps));
+
+  static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
+  std::thread([l = std::move(listener)]() mutable {
+    std::string error = server.serve(l);
+    util::logLine("Local server stopped: " + error);
+  }).detach();
+
+  util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
+  std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();
+}
+
+}  // namespace
+
+std::string debugLogPath() { return platform::joinPath(platform::tempDir(), "brimvault_client_debug.log"); }
+
+int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options) {
+  preventSleep();  // the log is not open yet: this first line goes to standard error
+  startKeepAwakeTask(options.timings.keepAwakeEvery);
+
+  auto& logger = util::Logger::global();
+  const bool logOpen = logger.openFile(debugLogPath());
+  struct CloseLog {
+    bool open;
+    ~CloseLog() {
+      if (open) util::Logger::global().closeFile();
+    }
+  } closeLog{logOpen};
+
+  // Crash handler: a fault anywhere below is logged and reported, and the process ends normally.
+  try {
+    writeBanner();
+    if (options.faultInjection) options.faultInjection();
+
+    auto listener = bindLocalAddress(options.timings);
+    if (!listener) {
+      util::logLine(util::format("Brimvault 포트 %s가 사용 중입니다. 기존 창을 활성화합니다.\n", kLocalPortText.data()));
+      focusExistingWindow();
+      return 0;
+    }
+    startServices(std::move(*listener), embedded);
+    for (;;) ::pause();
+  } catch (const std::exception& e) {
+    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), platform::stackTrace().c_str()));
+  } catch (...) {
+    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", "unknown fault", platform::stackTrace().c_str()));
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// The process entry sequence: keep-awake, debug log, crash handler, banner, single-instance bind,
+// then the subsystems in their fixed order; the main task then waits forever.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "embed/embedded_fs.h"
+
+namespace app {
+
+struct StartupTimings {
+  int bindAttempts = 4;
+  std::chrono::milliseconds bindPause{800};
+  std::chrono::seconds keepAwakeEvery{300};
+};
+
+struct StartupOptions {
+  StartupTimings timings;
+  // Runs right after the banner; only tests set it, to make the main task fault.
+  std::function<void()> faultInjection;
+};
+
+// The window titles a second start looks for, in order.
+inline constexpr const char* kWindowTitles[] = {
+    "Brimvault WorkStation - 직원 출근 업무 시스템",
+    "Brimvault WorkStation",
+};
+
+// Runs the start-up sequence; returns the exit status (0 for a second instance or after a crash
+// report, 1 when the front-end tree is missing). In normal operation it never returns.
+int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options = {});
+
+// The debug log's path: the temporary folder's "brimvault_client_debug.log".
+[[nodiscard]] std::string debugLogPath();
+
+}  // namespace app

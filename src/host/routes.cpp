@@ -1,0 +1,60 @@
+#include "host/routes.h"
+
+#include "host/version_route.h"
+#include "net/local_answers.h"
+#include "net/static_files.h"
+
+namespace host {
+
+namespace {
+
+// Routes whose subsystem is not part of this build yet answer plainly that they are unavailable.
+net::Handler unavailable(bool cors) {
+  return [cors](net::Exchange& ex) {
+    net::Response resp;
+    if (cors && net::setLocalBridgeCORS(resp, ex.request())) return ex.respond(std::move(resp));
+    net::writeError(resp, 501, "{\"error\":\"not available in this version\"}");
+    ex.respond(std::move(resp));
+  };
+}
+
+}  // namespace
+
+void registerRoutes(net::Router& mux, RouteDeps deps) {
+  auto ui = std::make_shared<embed::EmbeddedFs>(std::move(deps.ui));
+  auto hostName = deps.hostName;
+  auto now = deps.now;
+  auto erpState = deps.erpState;
+
+  mux.handle("/api/local/worker/status", unavailable(true));     // 1 collector status
+  mux.handle("/api/local/worker/trigger", unavailable(true));    // 2 start a cycle now
+  mux.handle("/api/local/worker/safe-pull", unavailable(true));  // 3 test-mode cycle now
+  mux.handle("/api/local/worker/interval", unavailable(true));   // 4 set the cycle interval
+  mux.handle("/api/local/worker/mode", unavailable(false));      // 5 set the run mode (no CORS)
+  mux.handle("/api/local/version", [hostName](net::Exchange& ex) {  // 6 program version
+    ex.respond(handleVersion(ex.request(), hostName()));
+  });
+  mux.handle("/api/local/packing/agy-status", unavailable(true));   // 7 sheet-analysis CLI presence
+  mux.handle("/api/local/packing/agy-analyze", unavailable(true));  // 8 sheet column analysis
+  mux.handle("/api/local/erp-state", [erpState](net::Exchange& ex) {  // 9 front-end state file
+    erpState->serve(ex);
+  });
+  mux.handle("/api/local/updater/apply", unavailable(false));  // 10 start the self-update (no CORS)
+  mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
+  mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
+    ex.respond(net::serveStaticFiles(ex.request(), *ui));
+  });
+  mux.handle("/", [ui, now](net::Exchange& ex) {  // 13 the page, for every other path
+    ex.respond(net::servePage(ex.request(), *ui, now()));
+  });
+}
+
+net::GateConfig localGateConfig(std::uint16_t port) {
+  net::GateConfig config;
+  config.port = port;
+  config.writePaths = {"/api/local/updater/apply", "/api/local/worker/mode"};
+  config.postOnlyWritePaths = {"/api/local/erp-state"};
+  return config;
+}
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// One request/answer exchange on a connection, as a handler sees it. Handlers that answer with a
+// complete Response need only request(), readBody() and respond(); the proxy also streams and tunnels.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/http_message.h"
+#include "platform/socket.h"
+
+namespace net {
+
+// The client connection taken over after "101 Switching Protocols".
+struct TakenConnection {
+  platform::Socket socket;
+  std::string buffered;  // bytes already read past the request head; they belong to the tunnel
+};
+
+class Exchange {
+ public:
+  virtual ~Exchange() = default;
+
+  [[nodiscard]] virtual const Request& request() const = 0;
+
+  // The whole request body; read once, later calls return the same bytes. nullopt when it cannot be read.
+  virtual std::optional<std::string> readBody() = 0;
+
+  // Sends a complete answer. Content-Length and Date are added; a HEAD request gets no body.
+  virtual void respond(Response response) = 0;
+
+  // Streaming answer: the head now, then body pieces. With `length` >= 0 the answer carries that
+  // Content-Length, otherwise it is chunked (or, for HTTP/1.0, delimited by closing).
+  virtual bool beginStream(int status, const Headers& headers, long long length) = 0;
+  virtual bool writeBody(std::string_view data, bool flush) = 0;
+  // Ends a streamed answer; trailers only go out on a chunked answer.
+  virtual bool endStream(const Headers& trailers) = 0;
+
+  // Whether the client has closed the connection (the page gave up).
+  [[nodiscard]] virtual bool clientGone() = 0;
+
+  // Hands the connection over for a protocol switch; the server forgets it afterwards.
+  virtual std::optional<TakenConnection> takeOver() = 0;
+
+  // Gives up on a streamed answer half-way: the connection closes without finishing it, so the
+  // client sees the failure instead of a short but seemingly complete answer.
+  virtual void abort() = 0;
+
+  [[nodiscard]] virtual bool answered() const = 0;
+};
+
+using Handler = std::function<void(Exchange&)>;
+
+}  // namespace net

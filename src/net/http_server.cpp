@@ -1,0 +1,338 @@
+#include "net/http_server.h"
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cerrno>
+#include <ctime>
+#include <exception>
+#include <thread>
+
+#include "net/local_answers.h"
+#include "platform/platform.h"
+#include "util/logger.h"
+#include "util/strings.h"
+#include "util/time_format.h"
+
+namespace net {
+namespace http = boost::beast::http;
+
+namespace {
+
+// Beast's synchronous read algorithms over our socket.
+class SocketReadStream {
+ public:
+  explicit SocketReadStream(platform::Socket& s) : sock_(s) {}
+
+  template <class MutableBufferSequence>
+  std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
+    auto b = *boost::asio::buffer_sequence_begin(buffers);
+    std::ptrdiff_t n = sock_.readSome(b.data(), b.size());
+    if (n > 0) {
+      ec = {};
+      return static_cast<std::size_t>(n);
+    }
+    ec = n == 0 ? boost::system::error_code(boost::asio::error::eof)
+                : boost::system::error_code(errno, boost::system::system_category());
+    return 0;
+  }
+
+  template <class MutableBufferSequence>
+  std::size_t read_some(const MutableBufferSequence& buffers) {
+    boost::system::error_code ec;
+    std::size_t n = read_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+
+ private:
+  platform::Socket& sock_;
+};
+
+// "Date" header value, formatted once per second per thread.
+const std::string& currentHttpDate() {
+  thread_local std::time_t last = 0;
+  thread_local std::string text;
+  std::time_t now = std::time(nullptr);
+  if (now != last) {
+    last = now;
+    text = util::formatHttpDate(now);
+  }
+  return text;
+}
+
+bool bodyless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
+class Connection final : public Exchange {
+ public:
+  Connection(platform::Socket socket, const Router& router, const GateConfig& gates)
+      : sock_(std::move(socket)), stream_(sock_), router_(router), gates_(gates) {}
+
+  void run();
+
+  const Request& request() const override { return req_; }
+  std::optional<std::string> readBody() override;
+  void respond(Response response) override;
+  bool beginStream(int status, const Headers& headers, long long length) override;
+  bool writeBody(std::string_view data, bool flush) override;
+  bool endStream(const Headers& trailers) override;
+  bool clientGone() override { return sock_.peerClosed(); }
+  std::optional<TakenConnection> takeOver() override;
+  bool answered() const override { return answered_; }
+  void abort() override {
+    answered_ = true;
+    aborted_ = true;
+  }
+
+ private:
+  bool readRequestHead();
+  void writeHead(int status, const Headers& headers, std::string_view framing);
+  bool flushOut();
+  void drainBody();
+
+  platform::Socket sock_;
+  SocketReadStream stream_;
+  const Router& router_;
+  const GateConfig& gates_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Request req_;
+  std::optional<std::string> body_;
+  bool bodyTried_ = false;
+  bool answered_ = false;
+  bool closeAfter_ = false;
+  bool taken_ = false;
+  bool aborted_ = false;
+  bool head_ = false;
+  // Streaming state.
+  enum class Framing { None, Length, Chunked, UntilClose } framing_ = Framing::None;
+  bool noBody_ = false;
+  std::string out_;
+};
+
+bool Connection::readRequestHead() {
+  parser_.emplace();
+  parser_->header_limit(1 << 20);
+  parser_->body_limit(boost::none);
+  boost::system::error_code ec;
+  http::read_header(stream_, buffer_, *parser_, ec);
+  if (ec) {
+    if (ec != http::error::end_of_stream && ec != boost::asio::error::eof &&
+        ec != boost::asio::error::connection_reset && ec.category() != boost::system::system_category()) {
+      const bool tooLarge = ec == http::error::header_limit;
+      std::string body = tooLarge ? "431 Request Header Fields Too Large" : "400 Bad Request";
+      sock_.writeAll(util::format("HTTP/1.1 %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n%s",
+                                  body.c_str(), body.c_str()));
+    }
+    return false;
+  }
+  const auto& msg = parser_->get();
+  req_ = Request{};
+  req_.method = std::string(msg.method_string());
+  req_.target = std::string(msg.target());
+  req_.versionMajor = static_cast<int>(msg.version() / 10);
+  req_.versionMinor = static_cast<int>(msg.version() % 10);
+  for (const auto& f : msg) req_.headers.add(std::string(f.name_string()), std::string(f.value()));
+  req_.remoteAddr = sock_.peerAddress();
+
+  std::string_view target = req_.target;
+  // Absolute-form targets (a client talking to us as a proxy) keep only their path and query.
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (util::startsWith(target, scheme)) {
+      auto slash = target.find('/', scheme.size());
+      target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+  }
+  auto q = target.find('?');
+  req_.rawPath = std::string(target.substr(0, q));
+  if (q != std::string_view::npos) req_.rawQuery = std::string(target.substr(q + 1));
+  if (!percentDecode(req_.rawPath, &req_.path)) {
+    sock_.writeAll(
+        "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n"
+        "400 Bad Request: invalid URL escape");
+    return false;
+  }
+  head_ = req_.method == "HEAD";
+  body_.reset();
+  bodyTried_ = false;
+  answered_ = false;
+  framing_ = Framing::None;
+  noBody_ = false;
+  out_.clear();
+  closeAfter_ = !parser_->keep_alive();
+  return true;
+}
+
+std::optional<std::string> Connection::readBody() {
+  if (bodyTried_) return body_;
+  bodyTried_ = true;
+  if (!parser_->is_done()) {
+    if (util::iequals(req_.headers.get("Expect"), "100-continue") && req_.versionMinor >= 1) {
+      sock_.writeAll("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    boost::system::error_code ec;
+    http::read(stream_, buffer_, *parser_, ec);
+    if (ec) {
+      closeAfter_ = true;
+      return std::nullopt;
+    }
+  }
+  body_ = std::move(parser_->get().body());
+  return body_;
+}
+
+void Connection::drainBody() {
+  if (parser_->is_done() || closeAfter_) return;
+  if (!readBody()) closeAfter_ = true;
+}
+
+void Connection::writeHead(int status, const Headers& headers, std::string_view framing) {
+  out_ += "HTTP/1.1 ";
+  out_ += std::to_string(status);
+  out_ += ' ';
+  out_ += statusText(status);
+  out_ += "\r\n";
+  for (const auto& h : headers) {
+    out_ += h.name;
+    out_ += ": ";
+    out_ += h.value;
+    out_ += "\r\n";
+  }
+  if (!headers.has("Date")) {
+    out_ += "Date: ";
+    out_ += currentHttpDate();
+    out_ += "\r\n";
+  }
+  out_ += framing;
+  if (closeAfter_ && status != 101) out_ += "Connection: close\r\n";
+  out_ += "\r\n";
+}
+
+bool Connection::flushOut() {
+  bool ok = sock_.writeAll(out_);
+  out_.clear();
+  if (!ok) closeAfter_ = true;
+  return ok;
+}
+
+void Connection::respond(Response resp) {
+  if (answered_) return;
+  answered_ = true;
+  // The request's body must be consumed before the next request can be read.
+  drainBody();
+  std::string framing;
+  if (!bodyless(resp.status)) {
+    if (!resp.headers.has("Content-Length")) framing = "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
+  } else {
+    resp.headers.remove("Content-Length");
+  }
+  writeHead(resp.status, resp.headers, framing);
+  if (!head_ && !bodyless(resp.status)) out_ += resp.body;
+  flushOut();
+}
+
+bool Connection::beginStream(int status, const Headers& headers, long long length) {
+  if (answered_) return false;
+  answered_ = true;
+  std::string framing;
+  if (bodyless(status) || head_) {
+    framing_ = Framing::None;
+    noBody_ = true;
+    if (length >= 0 && !bodyless(status)) framing = "Content-Length: " + std::to_string(length) + "\r\n";
+  } else if (length >= 0) {
+    framing_ = Framing::Length;
+    framing = "Content-Length: " + std::to_string(length) + "\r\n";
+  } else if (req_.versionMinor >= 1) {
+    framing_ = Framing::Chunked;
+    framing = "Transfer-Encoding: chunked\r\n";
+  } else {
+    framing_ = Framing::UntilClose;
+    closeAfter_ = true;
+  }
+  writeHead(status, headers, framing);
+  return flushOut();
+}
+
+bool Connection::writeBody(std::string_view data, bool flush) {
+  if (noBody_ || data.empty()) return !closeAfter_ || framing_ == Framing::UntilClose;
+  if (framing_ == Framing::Chunked) {
+    out_ += util::format("%zx\r\n", data.size());
+    out_ += data;
+    out_ += "\r\n";
+  } else {
+    out_ += data;
+  }
+  if (flush || out_.size() >= 32 * 1024) return flushOut();
+  return true;
+}
+
+bool Connection::endStream(const Headers& trailers) {
+  if (framing_ == Framing::Chunked && !noBody_) {
+    out_ += "0\r\n";
+    for (const auto& t : trailers) {
+      out_ += t.name;
+      out_ += ": ";
+      out_ += t.value;
+      out_ += "\r\n";
+    }
+    out_ += "\r\n";
+  }
+  return flushOut();
+}
+
+std::optional<TakenConnection> Connection::takeOver() {
+  if (taken_) return std::nullopt;
+  taken_ = true;
+  answered_ = true;
+  TakenConnection t;
+  auto data = buffer_.data();
+  t.buffered.assign(static_cast<const char*>(data.data()), data.size());
+  buffer_.consume(buffer_.size());
+  t.socket = std::move(sock_);
+  return t;
+}
+
+void Connection::run() {
+  sock_.setNoDelay();
+  while (readRequestHead()) {
+    if (auto refusal = checkRequest(req_, gates_)) {
+      util::logLine(refusal->logLine);
+      if (refusal->closeConnection) closeAfter_ = true;
+      respond(errorResponse(refusal->status, refusal->message));
+    } else {
+      try {
+        router_.serve(*this);
+      } catch (const std::exception& e) {
+        util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), e.what(),
+                                   platform::stackTrace().c_str()));
+        return;  // closes the connection: only this request ends
+      } catch (...) {
+        util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), "unknown fault",
+                                   platform::stackTrace().c_str()));
+        return;
+      }
+      if (taken_ || aborted_) return;
+      if (!answered_) respond(Response{});
+    }
+    if (closeAfter_) return;
+  }
+}
+
+}  // namespace
+
+void HttpServer::serveConnection(platform::Socket socket) const {
+  Connection conn(std::move(socket), router_, gates_);
+  conn.run();
+}
+
+std::string HttpServer::serve(platform::Listener& listener) {
+  for (;;) {
+    std::string error;
+    platform::Socket s = listener.accept(&error);
+    if (!s.valid()) return error;
+    std::thread([this, sock = std::move(s)]() mutable { serveConnection(std::move(sock)); }).detach();
+  }
+}
+
+}  // namespace net

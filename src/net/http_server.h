@@ -1,0 +1,28 @@
+// The local HTTP/1.1 server: one thread per connection, keep-alive, no time-outs. Every request
+// passes the request gates, then the router. A fault in a handler ends only its own connection.
+#pragma once
+
+#include <functional>
+
+#include "net/request_gates.h"
+#include "net/router.h"
+#include "platform/socket.h"
+
+namespace net {
+
+class HttpServer {
+ public:
+  HttpServer(const Router& router, GateConfig gates) : router_(router), gates_(std::move(gates)) {}
+
+  // Accepts connections until accepting fails; returns the error text.
+  std::string serve(platform::Listener& listener);
+
+  // Serves one connection until it closes (runs on the connection's own thread).
+  void serveConnection(platform::Socket socket) const;
+
+ private:
+  const Router& router_;
+  GateConfig gates_;
+};
+
+}  // namespace net

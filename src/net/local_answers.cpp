@@ -1,0 +1,67 @@
+#include "net/local_answers.h"
+
+namespace net {
+
+bool setLocalBridgeCORS(Response& resp, const Request& req) {
+  resp.headers.set("Access-Control-Allow-Origin", "*");
+  resp.headers.set("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+  resp.headers.set("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Orbex-Mode");
+  resp.headers.set("Access-Control-Allow-Private-Network", "true");
+  if (req.method == "OPTIONS") {
+    resp.status = 200;
+    resp.body.clear();
+    return true;
+  }
+  return false;
+}
+
+void setJsonBody(Response& resp, std::string body, int status) {
+  resp.status = status;
+  resp.headers.set("Content-Type", "application/json");
+  resp.body = std::move(body);
+}
+
+void writeError(Response& resp, int status, std::string_view message) {
+  resp.status = status;
+  resp.headers.remove("Content-Length");
+  resp.headers.set("Content-Type", "text/plain; charset=utf-8");
+  resp.headers.set("X-Content-Type-Options", "nosniff");
+  resp.body.assign(message);
+  resp.body += '\n';
+}
+
+Response errorResponse(int status, std::string_view message) {
+  Response resp;
+  writeError(resp, status, message);
+  return resp;
+}
+
+static std::string htmlEscape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+Response redirectResponse(const Request& req, std::string_view location, int status) {
+  Response resp;
+  resp.status = status;
+  resp.headers.set("Location", std::string(location));
+  if (req.method == "GET" || req.method == "HEAD") {
+    resp.headers.set("Content-Type", "text/html; charset=utf-8");
+  }
+  if (req.method == "GET") {
+    resp.body = "<a href=\"" + htmlEscape(location) + "\">" + std::string(statusText(status)) + "</a>.\n\n";
+  }
+  return resp;
+}
+
+}  // namespace net

@@ -1,0 +1,518 @@
+#include "net/reverse_proxy.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "util/logger.h"
+#include "util/strings.h"
+
+namespace net {
+
+// ---- target and header rules -------------------------------------------------------------------
+
+ProxyTarget ProxyTarget::parse(const std::string& baseUrl) {
+  ProxyTarget t;
+  std::string_view rest = baseUrl;
+  auto colon = rest.find("://");
+  if (colon != std::string_view::npos) {
+    t.scheme = util::toLower(rest.substr(0, colon));
+    rest.remove_prefix(colon + 3);
+  } else {
+    t.scheme = "https";
+  }
+  auto end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  auto at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  auto portColon = authority.rfind(':');
+  if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
+    t.host = std::string(authority.substr(0, portColon));
+    t.port = std::string(authority.substr(portColon + 1));
+  } else {
+    t.host = std::string(authority);
+  }
+  t.hostHeader = t.port.empty() ? t.host : t.host + ":" + t.port;
+  return t;
+}
+
+std::string ProxyTarget::origin() const { return scheme + "://" + hostHeader; }
+
+static constexpr std::string_view kHopByHop[] = {
+    "Connection", "Proxy-Connection", "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization",
+    "Te",         "Trailer",          "Transfer-Encoding", "Upgrade",
+};
+
+bool isHopByHop(std::string_view name) {
+  return std::any_of(std::begin(kHopByHop), std::end(kHopByHop),
+                     [&](std::string_view h) { return util::iequals(h, name); });
+}
+
+void removeHopByHop(Headers& headers) {
+  for (const auto& value : headers.values("Connection")) {
+    for (const auto& named : util::splitList(value)) headers.remove(named);
+  }
+  for (auto h : kHopByHop) headers.remove(h);
+}
+
+static bool listHas(const std::vector<std::string>& values, std::string_view token) {
+  for (const auto& v : values) {
+    for (const auto& t : util::splitList(v)) {
+      if (util::iequals(t, token)) return true;
+    }
+  }
+  return false;
+}
+
+bool isUpgradeRequest(const Request& req) {
+  return listHas(req.headers.values("Connection"), "upgrade") && req.headers.has("Upgrade");
+}
+
+static std::string clientIp(const std::string& remoteAddr) {
+  auto colon = remoteAddr.rfind(':');
+  return colon == std::string::npos ? remoteAddr : remoteAddr.substr(0, colon);
+}
+
+Headers outgoingHeaders(const Request& req, const ProxyTarget& target, bool upgrade) {
+  Headers in = req.headers;
+  const bool wantsTrailers = listHas(in.values("Te"), "trailers");
+  const std::string upgradeTo = in.get("Upgrade");
+  removeHopByHop(in);
+  Headers out;
+  for (const auto& h : in) {
+    if (util::iequals(h.name, "Host") || util::iequals(h.name, "Content-Length") ||
+        util::iequals(h.name, "X-Forwarded-For")) {
+      continue;
+    }
+    out.add(canonicalHeaderName(h.name), h.value);
+  }
+  out.set("Host", target.hostHeader);
+  if (wantsTrailers) out.add("Te", "trailers");
+  if (upgrade) {
+    out.add("Connection", "Upgrade");
+    out.add("Upgrade", upgradeTo);
+  }
+  std::string forwarded;
+  for (const auto& prior : req.headers.values("X-Forwarded-For")) {
+    if (!forwarded.empty()) forwarded += ", ";
+    forwarded += prior;
+  }
+  if (!forwarded.empty()) forwarded += ", ";
+  forwarded += clientIp(req.remoteAddr);
+  out.add("X-Forwarded-For", forwarded);
+  return out;
+}
+
+// ---- libcurl plumbing --------------------------------------------------------------------------
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Easy handles keep their connections to the cloud server alive between requests.
+class HandlePool {
+ public:
+  CURL* take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        CURL* h = idle_.back();
+        idle_.pop_back();
+        curl_easy_reset(h);
+        return h;
+      }
+    }
+    initCurlOnce();
+    return curl_easy_init();
+  }
+  void give(CURL* h) {
+    std::lock_guard lock(mu_);
+    if (idle_.size() < 32) {
+      idle_.push_back(h);
+      return;
+    }
+    curl_easy_cleanup(h);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<CURL*> idle_;
+};
+
+struct HandleLease {
+  HandlePool& pool;
+  CURL* h;
+  ~HandleLease() {
+    if (h) pool.give(h);
+  }
+};
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// libcurl's header list: "Name;" sends an empty value, "Name:" keeps libcurl from sending its own.
+Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) {
+  curl_slist* list = nullptr;
+  for (const auto& h : headers) {
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  for (const char* name : suppress) list = curl_slist_append(list, (std::string(name) + ":").c_str());
+  return Slist(list);
+}
+
+// One forwarded exchange: collects the answer's head from curl and streams its body to the client.
+struct Transfer {
+  explicit Transfer(Exchange& e) : ex(e) {}
+  Exchange& ex;
+  int status = 0;
+  Headers headers;
+  Headers trailers;
+  bool headDone = false;      // final head complete
+  bool headSent = false;      // sent to the client
+  bool clientFailed = false;  // writing to the client failed
+  bool flushEach = false;
+  long long length = -1;
+  bool cancelled = false;
+
+  void sendHead() {
+    if (headSent) return;
+    headSent = true;
+    Headers out = headers;
+    const auto announced = out.values("Trailer");
+    long long len = -1;
+    if (auto cl = out.find("Content-Length")) {
+      try {
+        len = std::stoll(*cl);
+      } catch (...) {
+        len = -1;
+      }
+    }
+    removeHopByHop(out);
+    out.remove("Content-Length");
+    const std::string type = util::toLower(out.get("Content-Type"));
+    flushEach = len < 0 || util::startsWith(type, "text/event-stream");
+    // Announced trailers can only follow a chunked body.
+    if (!announced.empty()) {
+      std::vector<std::string> names;
+      for (const auto& v : announced) {
+        for (auto& n : util::splitList(v)) names.push_back(canonicalHeaderName(n));
+      }
+      std::string joined;
+      for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+      out.add("Trailer", joined);
+      len = -1;
+    }
+    length = len;
+    if (!ex.beginStream(status, out, len)) clientFailed = true;
+  }
+};
+
+size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  std::string_view line(data, size * n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (util::startsWith(line, "HTTP/")) {
+    // A new head: interim (1xx) heads are dropped and the final one replaces them.
+    t->headers = Headers{};
+    t->headDone = false;
+    auto sp = line.find(' ');
+    t->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    return size * n;
+  }
+  if (line.empty()) {
+    if (t->status >= 200) t->headDone = true;
+    return size * n;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return size * n;
+  std::string name = canonicalHeaderName(util::trim(line.substr(0, colon)));
+  std::string value(util::trim(line.substr(colon + 1)));
+  if (t->headSent) {
+    t->trailers.add(std::move(name), std::move(value));  // after the body: a trailer
+  } else {
+    t->headers.add(std::move(name), std::move(value));
+  }
+  return size * n;
+}
+
+size_t onBody(char* data, size_t size, size_t n, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  t->sendHead();
+  if (t->clientFailed) return 0;
+  if (!t->ex.writeBody(std::string_view(data, size * n), t->flushEach)) {
+    t->clientFailed = true;
+    return 0;
+  }
+  return size * n;
+}
+
+int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(userdata);
+  if (t->ex.clientGone()) {
+    t->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+void logProxyError(const std::string& text) { util::logLine("http: proxy error: " + text); }
+
+std::string curlErrorText(CURLcode rc, const char* errbuf) {
+  return errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+}
+
+// ---- protocol switch: raw bytes both ways ------------------------------------------------------
+
+bool curlSendAll(CURL* h, curl_socket_t fd, std::string_view data) {
+  while (!data.empty()) {
+    size_t sent = 0;
+    CURLcode rc = curl_easy_send(h, data.data(), data.size(), &sent);
+    if (rc == CURLE_AGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    if (rc != CURLE_OK) return false;
+    data.remove_prefix(sent);
+  }
+  return true;
+}
+
+// Reads what is available; false at end of stream or on error.
+bool curlRecvSome(CURL* h, std::string& into) {
+  char buf[16384];
+  for (;;) {
+    size_t got = 0;
+    CURLcode rc = curl_easy_recv(h, buf, sizeof buf, &got);
+    if (rc == CURLE_AGAIN) return true;
+    if (rc != CURLE_OK || got == 0) return false;
+    into.append(buf, got);
+    if (got < sizeof buf) return true;
+  }
+}
+
+void serveUpgrade(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
+  const Request& req = ex.request();
+  HandleLease lease{pool, pool.take()};
+  CURL* h = lease.h;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  const std::string url = target.origin() + req.rawPath;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  // Each tunnel owns its connection; it is never handed back for reuse.
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    logProxyError(curlErrorText(rc, errbuf));
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+  curl_socket_t up = CURL_SOCKET_BAD;
+  curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &up);
+
+  auto body = ex.readBody();
+  std::string head = req.method + " " + req.target + " HTTP/1.1\r\n";
+  for (const auto& f : outgoingHeaders(req, target, true)) head += f.name + ": " + f.value + "\r\n";
+  if (body && !body->empty()) head += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+  head += "\r\n";
+  if (body) head += *body;
+  if (!curlSendAll(h, up, head)) {
+    logProxyError("write to upstream failed");
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+
+  // Read the answer's head.
+  std::string in;
+  std::size_t headEnd = std::string::npos;
+  while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+    pollfd p{up, POLLIN, 0};
+    if (::poll(&p, 1, 1000) == 0) {
+      if (ex.clientGone()) {
+        logProxyError("context canceled");
+        return ex.abort();
+      }
+      continue;
+    }
+    if (!curlRecvSome(h, in) || in.size() > (1 << 20)) {
+      logProxyError("malformed or missing answer to a protocol switch");
+      ex.respond(Response{502, {}, {}});
+      return;
+    }
+  }
+  std::string_view headText(in.data(), headEnd);
+  std::string rest = in.substr(headEnd + 4);
+  int status = 0;
+  Headers answer;
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos <= headText.size()) {
+    auto eol = headText.find("\r\n", pos);
+    if (eol == std::string_view::npos) eol = headText.size();
+    auto line = headText.substr(pos, eol - pos);
+    pos = eol + 2;
+    if (first) {
+      first = false;
+      auto sp = line.find(' ');
+      status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+      continue;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      answer.add(canonicalHeaderName(util::trim(line.substr(0, colon))), std::string(util::trim(line.substr(colon + 1))));
+    }
+  }
+
+  if (status != 101) {
+    // The upgrade was refused: pass the answer on and end with the connection.
+    long long len = -1;
+    if (auto cl = answer.find("Content-Length")) len = std::atoll(cl->c_str());
+    const bool chunked = listHas(answer.values("Transfer-Encoding"), "chunked");
+    removeHopByHop(answer);
+    answer.remove("Content-Length");
+    if (chunked) len = -1;
+    ex.beginStream(status, answer, chunked ? -1 : len);
+    long long left = len;
+    std::string data = std::move(rest);
+    for (;;) {
+      if (left >= 0 && static_cast<long long>(data.size()) > left) data.resize(static_cast<std::size_t>(left));
+      if (!data.empty()) ex.writeBody(data, true);
+      if (left >= 0) left -= static_cast<long long>(data.size());
+      data.clear();
+      if (left == 0) break;
+      pollfd p{up, POLLIN, 0};
+      ::poll(&p, 1, 1000);
+      if (!curlRecvSome(h, data) && data.empty()) break;
+    }
+    if (chunked) return ex.abort();  // raw chunked bytes cannot be re-framed here; end by closing
+    ex.endStream({});
+    return ex.abort();
+  }
+
+  Headers out = answer;
+  removeHopByHop(out);
+  out.add("Connection", "Upgrade");
+  out.add("Upgrade", answer.get("Upgrade"));
+  auto taken = ex.takeOver();
+  if (!taken) return;
+  platform::Socket& client = taken->socket;
+  std::string switched = "HTTP/1.1 101 Switching Protocols\r\n";
+  for (const auto& f : out) switched += f.name + ": " + f.value + "\r\n";
+  switched += "\r\n" + rest;
+  if (!client.writeAll(switched)) return;
+  if (!taken->buffered.empty() && !curlSendAll(h, up, taken->buffered)) return;
+
+  // Copy bytes both ways until either side closes.
+  for (;;) {
+    pollfd fds[2] = {{client.fd(), POLLIN, 0}, {up, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents) {
+      char buf[16384];
+      auto n = client.readSome(buf, sizeof buf);
+      if (n <= 0 || !curlSendAll(h, up, std::string_view(buf, static_cast<std::size_t>(n)))) return;
+    }
+    if (fds[1].revents) {
+      std::string data;
+      bool open = curlRecvSome(h, data);
+      if (!data.empty() && !client.writeAll(data)) return;
+      if (!open) return;
+    }
+  }
+}
+
+// ---- ordinary forwarding -----------------------------------------------------------------------
+
+void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
+  const Request& req = ex.request();
+  auto body = ex.readBody();
+  if (!body) {
+    logProxyError("reading the request body failed");
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+
+  Headers headers = outgoingHeaders(req, target, false);
+  // The body has been read already, so the cloud server is not asked to confirm it first.
+  headers.remove("Expect");
+  // Keep libcurl from adding headers the page did not send.
+  std::vector<const char*> suppress = {"Expect"};
+  if (!headers.has("Accept")) suppress.push_back("Accept");
+  if (!headers.has("Content-Type")) suppress.push_back("Content-Type");
+  Slist list = toSlist(headers, suppress);
+
+  HandleLease lease{pool, pool.take()};
+  CURL* h = lease.h;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  std::string url = target.origin() + req.rawPath;
+  if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
+  Transfer t(ex);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  if (req.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+    if (!body->empty() || bodyMethod) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    }
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
+    logProxyError(t.cancelled ? "context canceled" : curlErrorText(rc, errbuf));
+    if (!t.headSent) {
+      ex.respond(Response{502, {}, {}});
+    } else {
+      ex.abort();
+    }
+    return;
+  }
+  if (t.clientFailed) return ex.abort();
+  t.sendHead();
+  ex.endStream(t.trailers);
+}
+
+}  // namespace
+
+Handler makeApiProxy(ProxyTarget target) {
+  auto pool = std::make_shared<HandlePool>();
+  return [target = std::move(target), pool](Exchange& ex) {
+    if (isUpgradeRequest(ex.request())) {
+      serveUpgrade(ex, target, *pool);
+    } else {
+      serveForward(ex, target, *pool);
+    }
+  };
+}
+
+}  // namespace net

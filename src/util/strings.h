@@ -1,0 +1,22 @@
+// Small text helpers: printf-style formatting, ASCII case handling, trimming and splitting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// printf-style formatting into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+[[nodiscard]] bool iequals(std::string_view a, std::string_view b);
+[[nodiscard]] std::string toLower(std::string_view s);
+[[nodiscard]] std::string_view trim(std::string_view s);
+[[nodiscard]] bool startsWith(std::string_view s, std::string_view prefix);
+[[nodiscard]] bool endsWith(std::string_view s, std::string_view suffix);
+
+// Splits on `sep`, trims each piece and drops empty ones (comma lists in HTTP headers).
+[[nodiscard]] std::vector<std::string> splitList(std::string_view s, char sep = ',');
+
+}  // namespace util
