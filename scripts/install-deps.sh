@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   imagemagick
   chromium nginx-light wrk hyperfine
-  curl procps
+  curl procps iproute2 util-linux
 )
 # Node.js may come from another packaging that already bundles npm; only add what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

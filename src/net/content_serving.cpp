@@ -229,12 +229,12 @@ RangeError parseRanges(std::string_view header, std::int64_t size, std::vector<B
   bool noOverlap = false;
   while (true) {
     auto comma = header.find(',');
-    std::string_view spec = trimHttpSpace(header.substr(0, comma));
-    if (!spec.empty()) {
-      auto dash = spec.find('-');
+    std::string_view item = trimHttpSpace(header.substr(0, comma));
+    if (!item.empty()) {
+      auto dash = item.find('-');
       if (dash == std::string_view::npos) return RangeError::Invalid;
-      std::string_view first = trimHttpSpace(spec.substr(0, dash));
-      std::string_view last = trimHttpSpace(spec.substr(dash + 1));
+      std::string_view first = trimHttpSpace(item.substr(0, dash));
+      std::string_view last = trimHttpSpace(item.substr(dash + 1));
       ByteRange r;
       std::int64_t n = 0;
       if (first.empty()) {

@@ -61,7 +61,10 @@ struct Response {
 // Decodes %XX escapes; false when an escape is malformed.
 [[nodiscard]] bool percentDecode(std::string_view in, std::string* out);
 
-// Escapes a path for use in a URL (keeps '/' and the unreserved and sub-delim characters).
+// Escapes a path for use in a URL: keeps letters, digits, "-_.~" and "$&+,/:;=@", escapes the rest.
 [[nodiscard]] std::string escapePath(std::string_view path);
+
+// Escapes text for HTML: & < > " '.
+[[nodiscard]] std::string htmlEscape(std::string_view s);
 
 }  // namespace net

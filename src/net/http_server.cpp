@@ -321,9 +321,15 @@ void Connection::run() {
 
 }  // namespace
 
-void HttpServer::serveConnection(platform::Socket socket) const {
-  Connection conn(std::move(socket), router_, gates_);
-  conn.run();
+void HttpServer::serveConnection(platform::Socket socket) {
+  const int fd = socket.fd();
+  {
+    Connection conn(std::move(socket), router_, gates_);
+    conn.run();
+  }
+  std::lock_guard lock(mu_);
+  if (auto it = open_.find(fd); it != open_.end()) open_.erase(it);
+  idle_.notify_all();
 }
 
 std::string HttpServer::serve(platform::Listener& listener) {
@@ -331,8 +337,21 @@ std::string HttpServer::serve(platform::Listener& listener) {
     std::string error;
     platform::Socket s = listener.accept(&error);
     if (!s.valid()) return error;
+    {
+      std::lock_guard lock(mu_);
+      if (stopping_) return "server stopped";
+      open_.insert(s.fd());  // counted before the thread starts, so stop() waits for it
+    }
     std::thread([this, sock = std::move(s)]() mutable { serveConnection(std::move(sock)); }).detach();
   }
+}
+
+void HttpServer::stop(platform::Listener& listener) {
+  std::unique_lock lock(mu_);
+  stopping_ = true;
+  listener.shutdown();
+  for (int fd : open_) platform::shutdownSocket(fd);
+  idle_.wait(lock, [this] { return open_.empty(); });
 }
 
 }  // namespace net

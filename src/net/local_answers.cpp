@@ -36,21 +36,6 @@ Response errorResponse(int status, std::string_view message) {
   return resp;
 }
 
-static std::string htmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 Response redirectResponse(const Request& req, std::string_view location, int status) {
   Response resp;
   resp.status = status;

@@ -49,6 +49,8 @@ class Listener {
   [[nodiscard]] std::uint16_t port() const;
   // Blocks for the next connection; an invalid socket and the error text on failure.
   Socket accept(std::string* error);
+  // Wakes a blocked accept() with an error and refuses further connections.
+  void shutdown();
 
  private:
   Socket sock_;
@@ -57,6 +59,9 @@ class Listener {
 // Creates a listening TCP socket on ip:port, setting SO_REUSEADDR to 1 before the bind when asked.
 // On failure the text reads like "listen tcp 127.0.0.1:18583: bind: address already in use".
 std::optional<Listener> listenTcp(std::string_view ip, std::uint16_t port, bool reuseAddress, std::string* error);
+
+// Cuts both directions of a connection owned elsewhere, waking its blocked reads.
+void shutdownSocket(int fd);
 
 // A blocking client connection (tests and tools); invalid socket on failure.
 Socket connectTcp(std::string_view ip, std::uint16_t port);

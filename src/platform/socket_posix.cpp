@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -102,6 +103,10 @@ Socket Listener::accept(std::string* error) {
     return Socket();
   }
 }
+
+void Listener::shutdown() { ::shutdown(sock_.fd(), SHUT_RDWR); }
+
+void shutdownSocket(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
 std::optional<Listener> listenTcp(std::string_view ip, std::uint16_t port, bool reuseAddress, std::string* error) {
   std::string where = util::format("listen tcp %.*s:%u", static_cast<int>(ip.size()), ip.data(), port);

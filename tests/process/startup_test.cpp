@@ -1,6 +1,7 @@
 // The built executable: banner and log format, single instance, exit statuses, crash handler.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -86,9 +87,9 @@ TEST(Startup, secondInstanceRetriesFourTimesThenExitsZero) {
 
   // The second instance's lines follow the first one's in the same file.
   auto lines = logMessages(testing_support::readWholeFile(dir.file("brimvault_client_debug.log")));
-  auto secondBanner = std::find(lines.begin() + 1, lines.end(), banner()[1]);
-  ASSERT_NE(secondBanner, lines.end());
-  std::vector<std::string> tail(secondBanner + 2, lines.end());
+  auto secondBanner = std::find(lines.rbegin(), lines.rend(), banner()[1]);
+  ASSERT_NE(secondBanner.base() - 1, lines.begin() + 1) << "the second instance wrote no banner";
+  std::vector<std::string> tail(secondBanner.base() + 1, lines.end());
   tail.erase(std::remove_if(tail.begin(), tail.end(),
                             [](const std::string& l) { return l == "Launching in default browser..."; }),
              tail.end());
@@ -119,17 +120,18 @@ TEST(Startup, portFreedDuringRetriesStartsNormally) {
   EXPECT_TRUE(p.running());
 }
 
-TEST(Startup, unwritableLogFolderStillServes) {
+TEST(Startup, logThatCannotBeOpenedStillServes) {
   ScratchDir dir;
-  ::chmod(dir.path().c_str(), 0555);
-  auto env = envFor(dir);
-  env["APPDATA"] = "/nonexistent-appdata";
-  ProductProcess p(BRIMVAULT_EXE, env);
+  // A folder in the log file's place cannot be opened for writing, even by root.
+  std::filesystem::create_directory(dir.file("brimvault_client_debug.log"));
+  ProductProcess p(BRIMVAULT_EXE, envFor(dir));
   ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
   auto answer = testing_support::request(kPort, "GET", "/api/local/version");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
-  EXPECT_FALSE(platform::pathExists(dir.file("brimvault_client_debug.log")));
+  // The lines went to standard error instead, which a windowed program does not show.
+  EXPECT_NE(testing_support::readWholeFile(p.stderrPath()).find("Opening Brimvault WorkStation Desktop Window"),
+            std::string::npos);
 }
 
 TEST(Startup, missingFrontEndTreeExitsOne) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,15 +27,23 @@ net::Request makeRequest(std::string method, std::string path, std::string query
   return req;
 }
 
-const embed::EmbeddedFs& fixtureUi() {
-  static const embed::EmbeddedFs ui = *embed::uiTree().sub("ui");
+// The fixture tree linked into the test binary; every test stops early when the build lost it.
+const std::optional<embed::EmbeddedFs>& fixtureTree() {
+  static const std::optional<embed::EmbeddedFs> ui = embed::uiTree().sub("ui");
   return ui;
 }
+
+const embed::EmbeddedFs& fixtureUi() { return *fixtureTree(); }
 
 std::string fixtureFile(std::string_view name) {
   const auto* file = fixtureUi().open(name);
   return file ? std::string(file->data) : std::string();
 }
+
+class StaticFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fixtureTree().has_value()) << "the fixture tree has no ui/ folder"; }
+};
 
 constexpr const char* kNoRedirect = "";
 
@@ -49,7 +58,7 @@ struct FileCase {
   std::string body;
 };
 
-TEST(StaticFiles, servesTheTreeByFileServerRules) {
+TEST_F(StaticFiles, servesTheTreeByFileServerRules) {
   const std::string fontListing =
       "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n"
       "<a href=\"inter.woff2\">inter.woff2</a>\n</pre>\n";
@@ -96,7 +105,7 @@ TEST(StaticFiles, servesTheTreeByFileServerRules) {
   }
 }
 
-TEST(StaticFiles, escapedPrefixInTheRawPathIsNotTheRoute) {
+TEST_F(StaticFiles, escapedPrefixInTheRawPathIsNotTheRoute) {
   auto req = makeRequest("GET", "/ui/app.js");
   req.rawPath = "/%75i/app.js";
   auto resp = net::serveStaticFiles(req, fixtureUi());
@@ -104,7 +113,7 @@ TEST(StaticFiles, escapedPrefixInTheRawPathIsNotTheRoute) {
   EXPECT_EQ(resp.body, "404 page not found\n");
 }
 
-TEST(StaticFiles, embeddedFilesAreNeverNotModified) {
+TEST_F(StaticFiles, embeddedFilesAreNeverNotModified) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"},
       {"If-Unmodified-Since", "Thu, 01 Jan 1970 00:00:01 GMT"},
@@ -124,7 +133,7 @@ TEST(StaticFiles, embeddedFilesAreNeverNotModified) {
   EXPECT_EQ(plainRange.body, fixtureFile("app.js").substr(0, 7));
 }
 
-TEST(StaticFiles, listingEscapesNamesAndSortsByBareName) {
+TEST_F(StaticFiles, listingEscapesNamesAndSortsByBareName) {
   const embed::EmbeddedFs tree(std::vector<embed::EmbeddedFile>{
       {"a b.txt", "1"},
       {"a-b/x", "2"},
@@ -161,7 +170,7 @@ struct PageCase {
   bool withBody;
 };
 
-TEST(StaticFiles, pageRouteServesIndexDatedNow) {
+TEST_F(StaticFiles, pageRouteServesIndexDatedNow) {
   const std::string page = fixtureFile("index.html");
   const std::vector<PageCase> cases{
       {"GET", "GET", {}, 200, true},
@@ -184,7 +193,7 @@ TEST(StaticFiles, pageRouteServesIndexDatedNow) {
   }
 }
 
-TEST(StaticFiles, pageRouteWithoutIndexIsNotFound) {
+TEST_F(StaticFiles, pageRouteWithoutIndexIsNotFound) {
   const embed::EmbeddedFs tree(std::vector<embed::EmbeddedFile>{{"app.js", "x"}, {"sub/index.html", "y"}});
   auto resp = net::servePage(makeRequest("GET", "/"), tree, kNow);
   EXPECT_EQ(resp.status, 404);

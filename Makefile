@@ -1,0 +1,21 @@
+# Thin entry points; the real steps live in scripts/.
+.PHONY: setup build run test bench clean
+
+setup:
+	bash scripts/install-deps.sh
+
+build:
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+run: setup build
+	bash scripts/run.sh
+
+test: setup
+	bash scripts/test.sh
+
+bench: setup build
+	bash bench/run.sh
+
+clean:
+	rm -rf build
