@@ -141,6 +141,9 @@ class HandlePool {
     }
     curl_easy_cleanup(h);
   }
+  ~HandlePool() {
+    for (CURL* h : idle_) curl_easy_cleanup(h);
+  }
 
  private:
   std::mutex mu_;
@@ -171,6 +174,15 @@ Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) 
   return Slist(list);
 }
 
+// The trailer names an answer announces, joined for its "Trailer" header ("" when it announces none).
+std::string announcedTrailers(const Headers& headers) {
+  std::string joined;
+  for (const auto& v : headers.values("Trailer")) {
+    for (const auto& n : util::splitList(v)) joined += (joined.empty() ? "" : ", ") + canonicalHeaderName(n);
+  }
+  return joined;
+}
+
 // One forwarded exchange: collects the answer's head from curl and streams its body to the client.
 struct Transfer {
   explicit Transfer(Exchange& e) : ex(e) {}
@@ -189,7 +201,7 @@ struct Transfer {
     if (headSent) return;
     headSent = true;
     Headers out = headers;
-    const auto announced = out.values("Trailer");
+    const std::string announced = announcedTrailers(out);
     long long len = -1;
     if (auto cl = out.find("Content-Length")) {
       try {
@@ -204,13 +216,7 @@ struct Transfer {
     flushEach = len < 0 || util::startsWith(type, "text/event-stream");
     // Announced trailers can only follow a chunked body.
     if (!announced.empty()) {
-      std::vector<std::string> names;
-      for (const auto& v : announced) {
-        for (auto& n : util::splitList(v)) names.push_back(canonicalHeaderName(n));
-      }
-      std::string joined;
-      for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
-      out.add("Trailer", joined);
+      out.add("Trailer", announced);
       len = -1;
     }
     length = len;
@@ -238,8 +244,9 @@ size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
   if (colon == std::string_view::npos) return size * n;
   std::string name = canonicalHeaderName(util::trim(line.substr(0, colon)));
   std::string value(util::trim(line.substr(colon + 1)));
-  if (t->headSent) {
-    t->trailers.add(std::move(name), std::move(value));  // after the body: a trailer
+  // Lines after the final head are trailers, also when no body came between (an empty chunked body).
+  if (t->headDone) {
+    t->trailers.add(std::move(name), std::move(value));
   } else {
     t->headers.add(std::move(name), std::move(value));
   }

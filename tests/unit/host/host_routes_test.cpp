@@ -1,0 +1,116 @@
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "host/erp_state_route.h"
+#include "host/version_route.h"
+#include "support/fake_exchange.h"
+
+using testing_support::FakeExchange;
+using testing_support::makeRequest;
+
+TEST(VersionRoute, answersThreeMembersInOrderWithLineEnd) {
+  auto resp = host::handleVersion(makeRequest("GET", "/api/local/version"), "office-pc<1>");
+  EXPECT_EQ(resp.status, 200);
+  EXPECT_EQ(resp.headers.get("Content-Type"), "application/json");
+  EXPECT_EQ(resp.body, "{\"hostname\":\"office-pc\\u003c1\\u003e\",\"os\":\"windows/amd64\",\"version\":\"2.2.0\"}\n");
+  EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), "*");
+}
+
+TEST(VersionRoute, unreadableHostNameIsEmptyAndOptionsIsBare) {
+  EXPECT_EQ(host::handleVersion(makeRequest("GET", "/api/local/version"), "").body,
+            "{\"hostname\":\"\",\"os\":\"windows/amd64\",\"version\":\"2.2.0\"}\n");
+  auto options = host::handleVersion(makeRequest("OPTIONS", "/api/local/version"), "pc");
+  EXPECT_EQ(options.status, 200);
+  EXPECT_EQ(options.body, "");
+  EXPECT_FALSE(options.headers.has("Content-Type"));
+  EXPECT_EQ(options.headers.get("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
+}
+
+TEST(ErpState, stateFolderChoice) {
+  struct Case {
+    const char* appData;
+    const char* expected;
+  };
+  constexpr std::array cases{
+      Case{"/home/kim/AppData/Roaming", "/home/kim/AppData/Roaming/Brimvault"},
+      Case{"/home/kim/AppData/Roaming/", "/home/kim/AppData/Roaming/Brimvault"},
+      Case{"", "/tmp/x/Brimvault"},
+      Case{".", "/tmp/x/Brimvault"},
+      Case{"./", "/tmp/x/Brimvault"},
+      Case{"rel", "rel/Brimvault"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::chooseStateDir(c.appData, "/tmp/x"), c.expected) << "APPDATA=" << c.appData;
+}
+
+class ErpStateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("erp-state-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string file() const { return (dir_ / "workstation_erp_state.json").string(); }
+
+  net::Response call(host::ErpStateRoute& route, const char* method, std::optional<std::string> body = "") {
+    FakeExchange ex(makeRequest(method, "/api/local/erp-state"), std::move(body));
+    route.serve(ex);
+    return ex.answer;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ErpStateFile, answersExactBytes) {
+  host::ErpStateRoute route(file());
+  struct Step {
+    const char* name;
+    const char* method;
+    std::optional<std::string> body;
+    int status;
+    const char* answer;
+  };
+  const std::vector<Step> steps{
+      {"first read, no file", "GET", "", 200, "{}"},
+      {"save of non-JSON", "POST", "abc", 200, "{\"success\":true}"},
+      {"read back as stored", "GET", "", 200, "abc"},
+      {"OPTIONS is a read", "OPTIONS", "", 200, "abc"},
+      {"PUT is a read", "PUT", "ignored", 200, "abc"},
+      {"save of a document", "POST", "{\"a\":1}", 200, "{\"success\":true}"},
+      {"read the document", "GET", "", 200, "{\"a\":1}"},
+      {"body that cannot be read", "POST", std::nullopt, 400, "{\"error\":\"read error\"}\n"},
+      {"unchanged after the failed save", "GET", "", 200, "{\"a\":1}"},
+      {"empty save", "POST", "", 200, "{\"success\":true}"},
+      {"empty file reads as {}", "GET", "", 200, "{}"},
+  };
+  for (const auto& s : steps) {
+    auto resp = call(route, s.method, s.body);
+    EXPECT_EQ(resp.status, s.status) << s.name;
+    EXPECT_EQ(resp.body, s.answer) << s.name;
+    EXPECT_EQ(resp.headers.get("Content-Type"),
+              s.status == 200 ? "application/json" : "text/plain; charset=utf-8")
+        << s.name;
+    EXPECT_FALSE(resp.headers.has("Access-Control-Allow-Origin")) << s.name;
+  }
+}
+
+TEST_F(ErpStateFile, saveThatCannotBeWrittenIsAnErrorAndKeepsNothingHalfWritten) {
+  host::ErpStateRoute route((dir_ / "missing-folder" / "workstation_erp_state.json").string());
+  auto resp = call(route, "POST", "{\"a\":1}");
+  EXPECT_EQ(resp.status, 500);
+  EXPECT_EQ(resp.body, "{\"error\":\"write error\"}\n");
+  EXPECT_EQ(call(route, "GET").body, "{}");
+}
+
+TEST_F(ErpStateFile, saveReplacesWholeFileWithoutLeftovers) {
+  host::ErpStateRoute route(file());
+  call(route, "POST", std::string(100000, 'x'));
+  call(route, "POST", "short");
+  std::ifstream in(file());
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "short");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
