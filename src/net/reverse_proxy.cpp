@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -281,6 +283,14 @@ std::string curlErrorText(CURLcode rc, const char* errbuf) {
 
 // ---- protocol switch: raw bytes both ways ------------------------------------------------------
 
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+constexpr std::size_t kMaxAnswerHead = 1 << 20;
+constexpr unsigned long long kMaxRefusalBody = 64ull << 20;
+
 bool curlSendAll(CURL* h, curl_socket_t fd, std::string_view data) {
   while (!data.empty()) {
     size_t sent = 0;
@@ -296,31 +306,194 @@ bool curlSendAll(CURL* h, curl_socket_t fd, std::string_view data) {
   return true;
 }
 
-// Reads what is available; false at end of stream or on error.
-bool curlRecvSome(CURL* h, std::string& into) {
+struct RecvResult {
+  bool open = true;     // false at end of stream or on error
+  bool drained = true;  // false when `limit` stopped the reading before the connection ran dry
+};
+
+// Reads what the connection has, up to about `limit` bytes. It reads until libcurl says "again":
+// a TLS layer can hold decrypted bytes that poll() on the socket does not report.
+RecvResult curlRecvSome(CURL* h, std::string& into, std::size_t limit = 1 << 20) {
   char buf[16384];
+  std::size_t total = 0;
   for (;;) {
+    if (total >= limit) return {true, false};
     size_t got = 0;
     CURLcode rc = curl_easy_recv(h, buf, sizeof buf, &got);
-    if (rc == CURLE_AGAIN) return true;
-    if (rc != CURLE_OK || got == 0) return false;
+    if (rc == CURLE_AGAIN) return {true, true};
+    if (rc != CURLE_OK || got == 0) return {false, true};
     into.append(buf, got);
-    if (got < sizeof buf) return true;
+    total += got;
   }
 }
 
-void serveUpgrade(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
+// Reads an HTTP answer from a connect-only connection, waiting for bytes only while the client stays.
+class UpstreamReader {
+ public:
+  UpstreamReader(CURL* h, curl_socket_t fd, Exchange& ex) : h_(h), fd_(fd), ex_(ex) {}
+
+  bool clientLeft = false;
+  std::string& buffered() { return buf_; }
+
+  // The next line without its CRLF.
+  bool line(std::string* out) {
+    std::size_t eol;
+    while ((eol = buf_.find("\r\n")) == std::string::npos) {
+      if (buf_.size() > kMaxAnswerHead || !fill()) return false;
+    }
+    out->assign(buf_, 0, eol);
+    buf_.erase(0, eol + 2);
+    return true;
+  }
+
+  bool exact(std::size_t n, std::string* out) {
+    while (buf_.size() < n) {
+      if (!fill()) return false;
+    }
+    out->append(buf_, 0, n);
+    buf_.erase(0, n);
+    return true;
+  }
+
+  // Everything up to the end of the connection; false when the client left first.
+  bool rest(std::string* out) {
+    while (fill()) {
+    }
+    *out += buf_;
+    buf_.clear();
+    return !clientLeft;
+  }
+
+ private:
+  bool fill() {
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      const int rc = ::poll(&p, 1, 1000);
+      if (rc < 0 && errno != EINTR) return false;
+      if (rc <= 0) {
+        if (ex_.clientGone()) {
+          clientLeft = true;
+          return false;
+        }
+        continue;
+      }
+      const std::size_t before = buf_.size();
+      const bool open = curlRecvSome(h_, buf_).open;
+      if (buf_.size() > before) return true;
+      if (!open) return false;
+    }
+  }
+
+  CURL* h_;
+  curl_socket_t fd_;
+  Exchange& ex_;
+  std::string buf_;
+};
+
+bool readHeaderLines(UpstreamReader& in, Headers* into) {
+  for (;;) {
+    std::string line;
+    if (!in.line(&line)) return false;
+    if (line.empty()) return true;
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    into->add(canonicalHeaderName(util::trim(std::string_view(line).substr(0, colon))),
+              std::string(util::trim(std::string_view(line).substr(colon + 1))));
+  }
+}
+
+struct AnswerHead {
+  int status = 0;
+  Headers headers;
+};
+
+// The final head of the answer: interim heads (1xx other than 101) are skipped.
+bool readAnswerHead(UpstreamReader& in, AnswerHead* head) {
+  for (;;) {
+    std::string statusLine;
+    if (!in.line(&statusLine)) return false;
+    const auto sp = statusLine.find(' ');
+    if (!util::startsWith(statusLine, "HTTP/") || sp == std::string::npos) return false;
+    head->status = std::atoi(statusLine.substr(sp + 1, 3).c_str());
+    head->headers = Headers{};
+    if (!readHeaderLines(in, &head->headers)) return false;
+    if (head->status == 101 || head->status >= 200) return true;
+  }
+}
+
+bool readChunkedBody(UpstreamReader& in, std::string* body, Headers* trailers) {
+  for (;;) {
+    std::string sizeLine;
+    if (!in.line(&sizeLine)) return false;
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(sizeLine.c_str(), &end, 16);
+    if (end == sizeLine.c_str() || size > kMaxRefusalBody - body->size()) return false;
+    if (size == 0) return readHeaderLines(in, trailers);
+    std::string chunk;
+    if (!in.exact(static_cast<std::size_t>(size) + 2, &chunk)) return false;
+    body->append(chunk, 0, static_cast<std::size_t>(size));
+  }
+}
+
+// The cloud server refused the switch: its answer goes back as an ordinary one, framed anew.
+void passRefusal(Exchange& ex, UpstreamReader& in, const AnswerHead& head) {
+  const bool chunked = listHas(head.headers.values("Transfer-Encoding"), "chunked");
+  const std::string* length = head.headers.find("Content-Length");
+  std::string body;
+  Headers trailers;
+  bool complete = true;
+  if (head.status == 204 || head.status == 304) {
+    // no body
+  } else if (chunked) {
+    complete = readChunkedBody(in, &body, &trailers);
+  } else if (length) {
+    const unsigned long long n = std::strtoull(length->c_str(), nullptr, 10);
+    complete = n <= kMaxRefusalBody && in.exact(static_cast<std::size_t>(n), &body);
+  } else {
+    complete = in.rest(&body);
+  }
+  if (!complete) {
+    logProxyError(in.clientLeft ? "context canceled" : "unexpected EOF");
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+  Headers out = head.headers;
+  const std::string announced = announcedTrailers(out);
+  removeHopByHop(out);
+  out.remove("Content-Length");
+  if (!announced.empty()) out.add("Trailer", announced);
+  const bool withTrailers = !announced.empty() || !trailers.empty();
+  if (!ex.beginStream(head.status, out, withTrailers ? -1 : static_cast<long long>(body.size())) ||
+      !ex.writeBody(body, true) || !ex.endStream(trailers)) {
+    ex.abort();
+  }
+}
+
+void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   const Request& req = ex.request();
-  HandleLease lease{pool, pool.take()};
-  CURL* h = lease.h;
+  auto body = ex.readBody();
+  if (!body) {
+    logProxyError("reading the request body failed");
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+  // A tunnel owns its connection for its whole life, so it has a handle of its own that never goes
+  // back to the pool: cleaning the handle up is what closes the connection towards the cloud server.
+  // (FORBID_REUSE is no help here: libcurl would let go of the connection before it could be used.)
+  initCurlOnce();
+  Easy easy(curl_easy_init());
+  if (!easy) {
+    logProxyError("out of memory");
+    ex.respond(Response{502, {}, {}});
+    return;
+  }
+  CURL* h = easy.get();
   char errbuf[CURL_ERROR_SIZE] = {};
   const std::string url = target.origin() + req.rawPath;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  // Each tunnel owns its connection; it is never handed back for reuse.
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
@@ -331,102 +504,44 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   curl_socket_t up = CURL_SOCKET_BAD;
   curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &up);
 
-  auto body = ex.readBody();
-  std::string head = req.method + " " + req.target + " HTTP/1.1\r\n";
+  std::string head = req.method + " " + req.rawPath + (req.rawQuery.empty() ? "" : "?" + req.rawQuery) + " HTTP/1.1\r\n";
   for (const auto& f : outgoingHeaders(req, target, true)) head += f.name + ": " + f.value + "\r\n";
-  if (body && !body->empty()) head += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+  if (!body->empty()) head += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   head += "\r\n";
-  if (body) head += *body;
+  head += *body;
   if (!curlSendAll(h, up, head)) {
-    logProxyError("write to upstream failed");
+    logProxyError(curlErrorText(CURLE_SEND_ERROR, errbuf));
     ex.respond(Response{502, {}, {}});
     return;
   }
 
-  // Read the answer's head.
-  std::string in;
-  std::size_t headEnd = std::string::npos;
-  while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
-    pollfd p{up, POLLIN, 0};
-    if (::poll(&p, 1, 1000) == 0) {
-      if (ex.clientGone()) {
-        logProxyError("context canceled");
-        return ex.abort();
-      }
-      continue;
-    }
-    if (!curlRecvSome(h, in) || in.size() > (1 << 20)) {
-      logProxyError("malformed or missing answer to a protocol switch");
-      ex.respond(Response{502, {}, {}});
-      return;
-    }
+  UpstreamReader in(h, up, ex);
+  AnswerHead answer;
+  if (!readAnswerHead(in, &answer)) {
+    logProxyError(in.clientLeft ? "context canceled" : "malformed HTTP response");
+    ex.respond(Response{502, {}, {}});
+    return;
   }
-  std::string_view headText(in.data(), headEnd);
-  std::string rest = in.substr(headEnd + 4);
-  int status = 0;
-  Headers answer;
-  bool first = true;
-  std::size_t pos = 0;
-  while (pos <= headText.size()) {
-    auto eol = headText.find("\r\n", pos);
-    if (eol == std::string_view::npos) eol = headText.size();
-    auto line = headText.substr(pos, eol - pos);
-    pos = eol + 2;
-    if (first) {
-      first = false;
-      auto sp = line.find(' ');
-      status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
-      continue;
-    }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-      answer.add(canonicalHeaderName(util::trim(line.substr(0, colon))), std::string(util::trim(line.substr(colon + 1))));
-    }
-  }
+  if (answer.status != 101) return passRefusal(ex, in, answer);
 
-  if (status != 101) {
-    // The upgrade was refused: pass the answer on and end with the connection.
-    long long len = -1;
-    if (auto cl = answer.find("Content-Length")) len = std::atoll(cl->c_str());
-    const bool chunked = listHas(answer.values("Transfer-Encoding"), "chunked");
-    removeHopByHop(answer);
-    answer.remove("Content-Length");
-    if (chunked) len = -1;
-    ex.beginStream(status, answer, chunked ? -1 : len);
-    long long left = len;
-    std::string data = std::move(rest);
-    for (;;) {
-      if (left >= 0 && static_cast<long long>(data.size()) > left) data.resize(static_cast<std::size_t>(left));
-      if (!data.empty()) ex.writeBody(data, true);
-      if (left >= 0) left -= static_cast<long long>(data.size());
-      data.clear();
-      if (left == 0) break;
-      pollfd p{up, POLLIN, 0};
-      ::poll(&p, 1, 1000);
-      if (!curlRecvSome(h, data) && data.empty()) break;
-    }
-    if (chunked) return ex.abort();  // raw chunked bytes cannot be re-framed here; end by closing
-    ex.endStream({});
-    return ex.abort();
-  }
-
-  Headers out = answer;
+  Headers out = answer.headers;
   removeHopByHop(out);
   out.add("Connection", "Upgrade");
-  out.add("Upgrade", answer.get("Upgrade"));
+  out.add("Upgrade", answer.headers.get("Upgrade"));
   auto taken = ex.takeOver();
   if (!taken) return;
   platform::Socket& client = taken->socket;
   std::string switched = "HTTP/1.1 101 Switching Protocols\r\n";
   for (const auto& f : out) switched += f.name + ": " + f.value + "\r\n";
-  switched += "\r\n" + rest;
+  switched += "\r\n" + in.buffered();
   if (!client.writeAll(switched)) return;
   if (!taken->buffered.empty() && !curlSendAll(h, up, taken->buffered)) return;
 
-  // Copy bytes both ways until either side closes.
+  // Copy bytes both ways until either side closes; both connections close on the way out.
+  bool upstreamDrained = true;
   for (;;) {
     pollfd fds[2] = {{client.fd(), POLLIN, 0}, {up, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 2, upstreamDrained ? -1 : 0) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -435,11 +550,12 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
       auto n = client.readSome(buf, sizeof buf);
       if (n <= 0 || !curlSendAll(h, up, std::string_view(buf, static_cast<std::size_t>(n)))) return;
     }
-    if (fds[1].revents) {
+    if (fds[1].revents || !upstreamDrained) {
       std::string data;
-      bool open = curlRecvSome(h, data);
+      const RecvResult r = curlRecvSome(h, data);
+      upstreamDrained = r.drained;
       if (!data.empty() && !client.writeAll(data)) return;
-      if (!open) return;
+      if (!r.open) return;
     }
   }
 }
@@ -515,7 +631,7 @@ Handler makeApiProxy(ProxyTarget target) {
   auto pool = std::make_shared<HandlePool>();
   return [target = std::move(target), pool](Exchange& ex) {
     if (isUpgradeRequest(ex.request())) {
-      serveUpgrade(ex, target, *pool);
+      serveUpgrade(ex, target);
     } else {
       serveForward(ex, target, *pool);
     }

@@ -236,9 +236,9 @@ TEST_F(ApiProxy, requestBodyArrivesByteForByte) {
     EXPECT_EQ(got.requestLine, std::string(c.method) + " /api/v1/orders HTTP/1.1") << c.name;
     EXPECT_TRUE(got.body == c.arrives) << c.name << ": " << got.body.size() << " bytes arrived";
     EXPECT_EQ(got.rawBody.size(), c.arrives.size()) << c.name << ": framed as " << joined(got.headerLines);
-    if (!c.arrives.empty()) EXPECT_EQ(got.headers.get("Content-Length"), std::to_string(c.arrives.size())) << c.name;
-    // An empty body may go with "Content-Length: 0" or with no length at all, never with framing of its own.
-    if (c.arrives.empty()) EXPECT_EQ(got.headers.get("Content-Length"), got.headers.has("Content-Length") ? "0" : "") << c.name;
+    // An empty body may go with "Content-Length: 0" or with no length at all.
+    const std::string length = c.arrives.empty() && !got.headers.has("Content-Length") ? "" : std::to_string(c.arrives.size());
+    EXPECT_EQ(got.headers.get("Content-Length"), length) << c.name;
     EXPECT_FALSE(got.headers.has("Transfer-Encoding")) << c.name;
     EXPECT_FALSE(got.headers.has("Expect")) << c.name;
     bool sentType = false;
@@ -418,7 +418,8 @@ TEST_F(ApiProxy, clientGivingUpClosesTheUpstreamRequest) {
     std::string seenBeforeLeaving;  // what the client waits for before it closes
     bool logsProxyError;
   };
-  UpstreamAnswer midBody = UpstreamAnswer::fixed(200, {"Content-Type: text/plain"}, "");
+  // An event stream, so the first piece reaches the client while the second is held back.
+  UpstreamAnswer midBody = UpstreamAnswer::fixed(200, {"Content-Type: text/event-stream"}, "");
   midBody.pieces = {"first piece;", "second piece"};
   midBody.holdBetweenPieces = true;
   const std::vector<Case> cases = {
@@ -434,10 +435,14 @@ TEST_F(ApiProxy, clientGivingUpClosesTheUpstreamRequest) {
       RawClient client(server_.port());
       ASSERT_TRUE(client.send(requestBytes("GET", "/api/v1/orders/slow", server_.host())));
       ASSERT_TRUE(upstream_.waitForRequests(++n)) << c.name;
-      if (!c.seenBeforeLeaving.empty()) ASSERT_TRUE(readUntil(client, c.seenBeforeLeaving)) << c.name;
+      if (!c.seenBeforeLeaving.empty()) {
+        ASSERT_TRUE(readUntil(client, c.seenBeforeLeaving)) << c.name;
+      }
     }  // the client closes its connection here
     EXPECT_TRUE(upstream_.waitForCloses(++closes, 5000)) << c.name << ": the upstream request stayed open";
-    if (c.logsProxyError) EXPECT_TRUE(log.waitForLinesWith(kProxyError, 1)) << c.name;
+    if (c.logsProxyError) {
+      EXPECT_TRUE(log.waitForLinesWith(kProxyError, 1)) << c.name;
+    }
   }
 }
 
