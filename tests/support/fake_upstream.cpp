@@ -196,11 +196,6 @@ bool FakeUpstream::waitForRequests(std::size_t n, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
 }
 
-int FakeUpstream::closesSeen() const {
-  std::lock_guard lock(mu_);
-  return closes_;
-}
-
 bool FakeUpstream::waitForCloses(int n, int timeoutMs) const {
   std::unique_lock lock(mu_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return closes_ >= n; });

@@ -69,8 +69,7 @@ class FakeUpstream {
   [[nodiscard]] std::vector<UpstreamRequest> requests() const;
   // Waits until at least `n` requests have arrived.
   bool waitForRequests(std::size_t n, int timeoutMs = 3000) const;
-  // Times the peer closed a connection while an answer was held or a tunnel was open.
-  [[nodiscard]] int closesSeen() const;
+  // Waits until the peer has closed `n` connections while an answer was held or a tunnel was open.
   bool waitForCloses(int n, int timeoutMs = 3000) const;
   // Bytes echoed through switched connections so far.
   [[nodiscard]] std::string echoed() const;

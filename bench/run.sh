@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Benchmarks the built host against nginx on loopback: throughput, proxy latency, start-up, memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+product="$root/build/release/bin/brimvault"
+productPort=18583            # fixed in the product
+cloudPort=18600              # the product's built-in cloud base URL
+staticPort=${BENCH_STATIC_PORT:-18601}
+duration=${BENCH_DURATION:-5s}
+startRuns=${BENCH_START_RUNS:-10}
+uiFiles=(${BENCH_UI_FILES:-app.css icon.png})
+resultsDir="$root/bench/results"
+
+for tool in nginx wrk cc curl; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (run: make setup)" >&2; exit 1; }
+done
+[ -x "$product" ] || { echo "bench: $product is missing (run: make build)" >&2; exit 1; }
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for port in "$productPort" "$cloudPort" "$staticPort"; do
+  if listening "$port"; then
+    echo "bench: port $port is already in use; stop whatever listens there first" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/brimvault-bench.XXXXXX")
+chmod 755 "$work"   # nginx workers may run as another user and must read the www folder
+nginxPid="" productPid=""
+cleanup() {
+  [ -n "$productPid" ] && kill "$productPid" 2>/dev/null && wait "$productPid" 2>/dev/null
+  [ -n "$nginxPid" ] && kill -QUIT "$nginxPid" 2>/dev/null && wait "$nginxPid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+waitForPort() {  # port, seconds
+  local deadline=$((SECONDS + $2))
+  until listening "$1"; do
+    ((SECONDS < deadline)) || { echo "bench: nothing listens on $1 after $2 s" >&2; return 1; }
+    sleep 0.02
+  done
+}
+waitForPortFree() {
+  local deadline=$((SECONDS + $2))
+  while listening "$1"; do
+    ((SECONDS < deadline)) || { echo "bench: port $1 still taken after $2 s" >&2; return 1; }
+    sleep 0.02
+  done
+}
+rssKb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+
+# --- nginx: cloud stand-in and static server -------------------------------------------------------
+mkdir -p "$work/nginx/www/ui" "$work/product"
+chmod -R 755 "$work/nginx"
+for f in "${uiFiles[@]}"; do cp "$root/ui/$f" "$work/nginx/www/ui/$f"; done
+chmod 644 "$work/nginx/www/ui/"*
+sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@CLOUD_PORT@|$cloudPort|g" -e "s|@STATIC_PORT@|$staticPort|g" \
+  "$root/bench/nginx.conf.template" >"$work/nginx/nginx.conf"
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
+nginxPid=$!
+waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 || { cat "$work/nginx/error.log" >&2; exit 1; }
+
+# --- start-up time to the first answer (before the long-running instance takes the port) -----------
+cc -O2 -o "$work/first_answer" "$root/bench/first_answer.c"
+productEnv=(env PATH=/nonexistent TMPDIR="$work/product" APPDATA="$work/product")
+echo "bench: start-up to first answer, $startRuns runs"
+startTimes=$(timeout 120 "${productEnv[@]}" "$work/first_answer" "$startRuns" "$productPort" \
+  /api/local/version "$product")
+startMedian=$(sort -n <<<"$startTimes" | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%.2f", m}')
+startMin=$(sort -n <<<"$startTimes" | head -1)
+startMax=$(sort -n <<<"$startTimes" | tail -1)
+waitForPortFree "$productPort" 5
+
+# --- the long-running product --------------------------------------------------------------------
+"${productEnv[@]}" "$product" >"$work/product/stdout.log" 2>&1 &
+productPid=$!
+waitForPort "$productPort" 10
+sleep 1
+idleRss=$(rssKb "$productPid")
+
+for f in "${uiFiles[@]}"; do  # the same bytes on both sides, or the static ratio means nothing
+  a=$(curl -sf "http://127.0.0.1:$productPort/ui/$f" | cksum)
+  b=$(curl -sf "http://127.0.0.1:$staticPort/ui/$f" | cksum)
+  [ "$a" = "$b" ] || echo "bench: warning: /ui/$f differs between the product and ui/$f" >&2
+done
+curl -sf "http://127.0.0.1:$productPort/api/v1/ping" >/dev/null \
+  || { echo "bench: the proxied ping fails; is the product's cloud URL $cloudPort?" >&2; exit 1; }
+
+# --- throughput ----------------------------------------------------------------------------------
+mkdir -p "$resultsDir/raw"
+notes=()
+# name, url, wrk options...; prints requests per second and keeps the raw output.
+runWrk() {
+  local name=$1 url=$2; shift 2
+  local out="$resultsDir/raw/$name.txt"
+  timeout 60 wrk "$@" --timeout 2s "$url" >"$out" 2>&1 || { echo "bench: wrk failed for $name" >&2; cat "$out" >&2; exit 1; }
+  if grep -q -e 'Non-2xx' -e 'Socket errors' "$out"; then
+    notes+=("$name: $(grep -e 'Non-2xx' -e 'Socket errors' "$out" | tr -s ' ' | tr '\n' ';')")
+  fi
+}
+rpsOf() { awk '/^Requests\/sec:/ {printf "%.0f", $2}' "$resultsDir/raw/$1.txt"; }
+medianMsOf() {
+  awk '/^ +50%/ {v=$2; u=v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
+                 f=(u=="us")?0.001:(u=="ms")?1:(u=="s")?1000:(u=="m")?60000:1; printf "%.3f", v*f}' \
+    "$resultsDir/raw/$1.txt"
+}
+
+load=(-t2 -c16 -d"$duration")
+warm=(-t2 -c16 -d1s)
+p="http://127.0.0.1:$productPort" n="http://127.0.0.1:$staticPort" c="http://127.0.0.1:$cloudPort"
+echo "bench: throughput, 16 keep-alive connections, 2 threads, $duration each"
+runWrk warmup "$p/api/local/version" "${warm[@]}"
+runWrk version "$p/api/local/version" "${load[@]}"
+for f in "${uiFiles[@]}"; do
+  runWrk "static-$f" "$p/ui/$f" "${load[@]}"
+  runWrk "nginx-static-$f" "$n/ui/$f" "${load[@]}"
+done
+runWrk proxy "$p/api/v1/ping" "${load[@]}"
+runWrk nginx-ping "$c/api/v1/ping" "${load[@]}"
+loadedRss=$(rssKb "$productPid")
+threads=$(awk '/^Threads:/ {print $2}' "/proc/$productPid/status")
+
+# --- latency: one connection, direct call against the same call through the proxy ---------------
+echo "bench: latency, 1 connection, $duration each"
+lat=(-t1 -c1 -d"$duration" --latency)
+runWrk latency-direct "$c/api/v1/ping" "${lat[@]}"
+runWrk latency-proxy "$p/api/v1/ping" "${lat[@]}"
+runWrk latency-version "$p/api/local/version" "${lat[@]}"
+
+# --- summary -------------------------------------------------------------------------------------
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
+  ok = (op == ">=") ? v >= g : (op == "<=") ? v <= g : v < g; print ok ? "met" : "MISSED" }'; }
+
+summary=$(
+  echo "Brimvault WorkStation benchmark  $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
+  echo "host: $(nproc) CPUs, $(uname -sr); nginx $(nginx -v 2>&1 | sed 's|.*/||'), worker_processes auto"
+  echo
+  printf '%-40s %12s\n' "requests per second (16 conn, 2 thr)" "req/s"
+  printf '%-40s %12s\n' "product /api/local/version" "$(rpsOf version)"
+  printf '%-40s %12s\n' "nginx fixed JSON (return 200)" "$(rpsOf nginx-ping)"
+  for f in "${uiFiles[@]}"; do
+    printf '%-40s %12s\n' "product /ui/$f" "$(rpsOf "static-$f")"
+    printf '%-40s %12s\n' "nginx /ui/$f" "$(rpsOf "nginx-static-$f")"
+  done
+  printf '%-40s %12s\n' "product /api/v1/ping (proxied)" "$(rpsOf proxy)"
+  printf '%-40s %12s\n' "nginx /api/v1/ping (direct)" "$(rpsOf nginx-ping)"
+  echo
+  printf '%-40s %12s\n' "median latency (1 conn)" "ms"
+  printf '%-40s %12s\n' "upstream /api/v1/ping direct" "$(medianMsOf latency-direct)"
+  printf '%-40s %12s\n' "upstream /api/v1/ping via product" "$(medianMsOf latency-proxy)"
+  printf '%-40s %12s\n' "product /api/local/version" "$(medianMsOf latency-version)"
+  echo
+  printf '%-40s %12s\n' "start-up to first answer ($startRuns runs)" "ms"
+  printf '%-40s %12s\n' "median / min / max" "$startMedian / $startMin / $startMax"
+  echo
+  printf '%-40s %12s\n' "resident memory (VmRSS)" "MB"
+  printf '%-40s %12.1f\n' "idle, 1 s after start" "$(awk -v k="$idleRss" 'BEGIN {print k / 1024}')"
+  printf '%-40s %12.1f\n' "after the loaded runs ($threads threads)" "$(awk -v k="$loadedRss" 'BEGIN {print k / 1024}')"
+  echo
+  printf '%-40s %10s %10s %8s\n' "goal" "value" "target" "result"
+  for f in "${uiFiles[@]}"; do
+    r=$(ratio "$(rpsOf "static-$f")" "$(rpsOf "nginx-static-$f")")
+    printf '%-40s %10s %10s %8s\n' "static /ui/$f vs nginx" "${r}x" ">= 0.70x" "$(verdict "$r" '>=' 0.7)"
+  done
+  r=$(ratio "$(rpsOf version)" "$(rpsOf nginx-ping)")
+  printf '%-40s %10s %10s %8s\n' "version route vs nginx fixed JSON" "${r}x" ">= 0.70x" "$(verdict "$r" '>=' 0.7)"
+  r=$(ratio "$(rpsOf proxy)" "$(rpsOf nginx-ping)")
+  printf '%-40s %10s %10s %8s\n' "proxied vs direct req/s (no goal)" "${r}x" "-" "-"
+  added=$(awk -v a="$(medianMsOf latency-proxy)" -v b="$(medianMsOf latency-direct)" 'BEGIN {printf "%.3f", a - b}')
+  printf '%-40s %10s %10s %8s\n' "proxy added median latency" "${added} ms" "<= 0.3 ms" "$(verdict "$added" '<=' 0.3)"
+  printf '%-40s %10s %10s %8s\n' "first answer after exec (median)" "${startMedian} ms" "<= 20 ms" "$(verdict "$startMedian" '<=' 20)"
+  idleMb=$(awk -v k="$idleRss" 'BEGIN {printf "%.1f", k / 1024}')
+  printf '%-40s %10s %10s %8s\n' "idle RSS" "${idleMb} MB" "< 12 MB" "$(verdict "$idleRss" '<' 12288)"
+  if ((${#notes[@]})); then
+    echo
+    echo "wrk reported errors (these runs are not clean):"
+    printf '  %s\n' "${notes[@]}"
+  fi
+)
+
+echo
+echo "$summary" | tee "$resultsDir/latest.txt"
+echo
+echo "bench: summary in bench/results/latest.txt, raw wrk output in bench/results/raw/"
+if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q MISSED <<<"$summary"; then exit 1; fi
