@@ -30,8 +30,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/brimvault-bench.XXXXXX")
 chmod 755 "$work"   # nginx workers may run as another user and must read the www folder
 nginxPid="" productPid=""
 cleanup() {
-  [ -n "$productPid" ] && kill "$productPid" 2>/dev/null && wait "$productPid" 2>/dev/null
-  [ -n "$nginxPid" ] && kill -QUIT "$nginxPid" 2>/dev/null && wait "$nginxPid" 2>/dev/null
+  if [ -n "$productPid" ]; then kill "$productPid" 2>/dev/null || true; wait "$productPid" 2>/dev/null || true; fi
+  if [ -n "$nginxPid" ]; then kill -QUIT "$nginxPid" 2>/dev/null || true; wait "$nginxPid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

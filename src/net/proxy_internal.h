@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "net/exchange.h"
+#include "net/http_client.h"
 #include "net/reverse_proxy.h"
 
 namespace net {
-
-void initCurlOnce();
 
 // "http: proxy error: <text>" in the debug log.
 void logProxyError(const std::string& text);

@@ -1,5 +1,6 @@
 #include "net/reverse_proxy.h"
 
+#include "net/http_client.h"
 #include "net/proxy_internal.h"
 
 #include <curl/curl.h>
@@ -113,11 +114,6 @@ Headers outgoingHeaders(const Request& req, const ProxyTarget& target, bool upgr
 }
 
 // ---- libcurl plumbing --------------------------------------------------------------------------
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 void logProxyError(const std::string& text) { util::logLine("http: proxy error: " + text); }
 

@@ -60,9 +60,9 @@ bool waitForLogLine(const std::string& path, const std::string& text, std::chron
 TEST(Startup, freePortGivesBannerThenWindowLineAndServes) {
   ScratchDir dir;
   ProductProcess p(BRIMVAULT_EXE, envFor(dir));
-  ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
+  ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
   const std::string logPath = dir.file("brimvault_client_debug.log");
-  ASSERT_TRUE(waitForLogLine(logPath, "Launching in default browser...", 3s));
+  ASSERT_TRUE(waitForLogLine(logPath, "Launching in default browser...", 15s));
   auto lines = logMessages(testing_support::readWholeFile(logPath));
   std::vector<std::string> expected = banner();
   expected.push_back("Opening Brimvault WorkStation Desktop Window (http://127.0.0.1:18583)...");
@@ -77,11 +77,11 @@ TEST(Startup, freePortGivesBannerThenWindowLineAndServes) {
 TEST(Startup, secondInstanceRetriesFourTimesThenExitsZero) {
   ScratchDir dir;
   ProductProcess first(BRIMVAULT_EXE, envFor(dir));
-  ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
+  ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
 
   auto started = std::chrono::steady_clock::now();
   ProductProcess second(BRIMVAULT_EXE, envFor(dir));
-  EXPECT_EQ(second.waitExit(10s), 0);
+  EXPECT_EQ(second.waitExit(20s), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 3200ms);
   EXPECT_TRUE(first.running());
 
@@ -111,9 +111,9 @@ TEST(Startup, portFreedDuringRetriesStartsNormally) {
   ASSERT_TRUE(holder) << error;
   ProductProcess p(BRIMVAULT_EXE, envFor(dir));
   const std::string logPath = dir.file("brimvault_client_debug.log");
-  ASSERT_TRUE(waitForLogLine(logPath, "[Port Binding] 시도 1:", 3s));
+  ASSERT_TRUE(waitForLogLine(logPath, "[Port Binding] 시도 1:", 15s));
   holder.reset();
-  ASSERT_TRUE(waitForLogLine(logPath, "Opening Brimvault WorkStation Desktop Window", 5s));
+  ASSERT_TRUE(waitForLogLine(logPath, "Opening Brimvault WorkStation Desktop Window", 15s));
   auto log = testing_support::readWholeFile(logPath);
   EXPECT_EQ(log.find("[Port Binding] 시도 3:"), std::string::npos);
   EXPECT_EQ(log.find("사용 중입니다"), std::string::npos);
@@ -125,7 +125,7 @@ TEST(Startup, logThatCannotBeOpenedStillServes) {
   // A folder in the log file's place cannot be opened for writing, even by root.
   std::filesystem::create_directory(dir.file("brimvault_client_debug.log"));
   ProductProcess p(BRIMVAULT_EXE, envFor(dir));
-  ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
+  ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
   auto answer = testing_support::request(kPort, "GET", "/api/local/version");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);

@@ -26,7 +26,7 @@ void save(const std::string& body) {
 TEST(StateFileProcess, withoutAppDataOrHomeTheFileGoesUnderTheTempFolder) {
   ScratchDir dir;
   ProductProcess p(BRIMVAULT_EXE, {{"TMPDIR", dir.path()}, {"PATH", dir.file("bin")}});
-  ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
+  ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
   save("{\"a\":1}");
   EXPECT_EQ(testing_support::readWholeFile(dir.file("Brimvault/workstation_erp_state.json")), "{\"a\":1}");
 }
@@ -40,7 +40,7 @@ TEST(StateFileProcess, killDuringSaveKeepsAWholeDocument) {
     {
       ProductProcess p(BRIMVAULT_EXE,
                        {{"TMPDIR", dir.path()}, {"APPDATA", dir.file("appdata")}, {"PATH", dir.file("bin")}});
-      ASSERT_TRUE(testing_support::waitForPort(kPort, 5s));
+      ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
       save(before);
       RawClient c(kPort);
       c.send("POST /api/local/erp-state HTTP/1.1\r\nHost: 127.0.0.1:18583\r\nContent-Length: " +

@@ -1,0 +1,153 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "util/strings.h"
+
+namespace net {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+namespace {
+
+struct Call {
+  const HttpRequest& req;
+  const util::Context& ctx;
+  HttpResult result;
+  bool headDone = false;
+  bool aborted = false;
+  long long expected = -1;
+  long long received = 0;
+};
+
+size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
+  auto* c = static_cast<Call*>(userdata);
+  std::string_view line(data, size * n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (util::startsWith(line, "HTTP/")) {
+    c->result.headers = Headers{};
+    auto sp = line.find(' ');
+    c->result.status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    return size * n;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    c->result.headers.add(canonicalHeaderName(util::trim(line.substr(0, colon))),
+                          std::string(util::trim(line.substr(colon + 1))));
+  }
+  return size * n;
+}
+
+size_t onBody(char* data, size_t size, size_t n, void* userdata) {
+  auto* c = static_cast<Call*>(userdata);
+  std::string_view piece(data, size * n);
+  if (c->expected < 0 && c->received == 0) {
+    if (auto cl = c->result.headers.find("Content-Length")) c->expected = std::atoll(cl->c_str());
+  }
+  c->received += static_cast<long long>(piece.size());
+  if (c->req.onData) {
+    if (!c->req.onData(piece)) {
+      c->aborted = true;
+      return 0;
+    }
+  } else {
+    c->result.body.append(piece);
+  }
+  if (c->req.onProgress) c->req.onProgress(c->received, c->expected);
+  return size * n;
+}
+
+int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* c = static_cast<Call*>(userdata);
+  return c->ctx.done() ? 1 : 0;
+}
+
+// "Get", "Post", ... as the error texts name the method.
+std::string methodWord(const std::string& method) {
+  std::string out = util::toLower(method);
+  if (!out.empty()) out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
+    initCurlOnce();
+    Call call{req, ctx, {}};
+    const std::string prefix = methodWord(req.method) + " \"" + req.url + "\": ";
+    if (ctx.done()) {
+      call.result.error = prefix + ctx.err();
+      return call.result;
+    }
+    CURL* h = curl_easy_init();
+    if (!h) {
+      call.result.error = prefix + "out of memory";
+      return call.result;
+    }
+    char errbuf[CURL_ERROR_SIZE] = {};
+    curl_slist* list = nullptr;
+    for (const auto& f : req.headers) {
+      list = curl_slist_append(list, (f.value.empty() ? f.name + ";" : f.name + ": " + f.value).c_str());
+    }
+    for (const char* name : {"Accept:", "Expect:"}) {
+      std::string bare(name, std::strlen(name) - 1);
+      if (!req.headers.has(bare)) list = curl_slist_append(list, name);
+    }
+    if (!req.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
+    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Go-http-client/1.1");
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &call);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &call);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &call);
+    // Up to 10 redirects are followed, as the usual HTTP client of the original program did.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    if (req.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
+    if (req.method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+      if (!req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+      }
+    }
+    CURLcode rc = curl_easy_perform(h);
+    curl_easy_cleanup(h);
+    curl_slist_free_all(list);
+    if (rc == CURLE_OK) {
+      call.result.ok = true;
+      return call.result;
+    }
+    call.result.status = 0;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) {
+      call.result.error = prefix + ctx.err();
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+      call.result.error = prefix + "context deadline exceeded (Client.Timeout exceeded while awaiting headers)";
+    } else if (call.aborted) {
+      call.result.error = prefix + "transfer stopped by the receiver";
+    } else {
+      call.result.error = prefix + (errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
+    }
+    return call.result;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+
+}  // namespace net

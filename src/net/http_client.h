@@ -1,0 +1,50 @@
+// Outgoing HTTP for the host's own calls to the cloud (worker, update, telemetry). Every call goes
+// through this interface so that another platform can put its own HTTP stack behind it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "net/http_message.h"
+#include "util/context.h"
+
+namespace net {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  std::string body;
+  // Limit for the whole exchange: connecting, sending, waiting and reading the body. 0 = none.
+  std::chrono::milliseconds timeout{0};
+  // When set, the body is handed over piece by piece instead of collected; false aborts the transfer.
+  std::function<bool(std::string_view)> onData;
+  // Bytes received so far and the expected total (-1 when unknown), as the body arrives.
+  std::function<void(long long received, long long expected)> onProgress;
+};
+
+struct HttpResult {
+  bool ok = false;    // an answer arrived (any status)
+  std::string error;  // why no answer came, e.g. `Get "http://h/x": context deadline exceeded`
+  int status = 0;
+  Headers headers;
+  std::string body;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Sends the request bound to `ctx`: ending the context aborts the call.
+  virtual HttpResult send(const HttpRequest& request, const util::Context& ctx) = 0;
+};
+
+// The libcurl client (TLS with the system's certificates, proxies from the environment).
+std::shared_ptr<HttpClient> makeCurlHttpClient();
+
+// Process-wide libcurl start-up; safe to call from any thread, any number of times.
+void initCurlOnce();
+
+}  // namespace net
