@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     pid_t pid = fork();
     if (pid < 0) return 1;
     if (pid == 0) {
+      /* If this helper is killed mid-run, the product must not outlive it and keep the port. */
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       char* args[] = {program, NULL};
       execve(program, args, environ);
       _exit(127);

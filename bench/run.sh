@@ -8,7 +8,8 @@ product="$root/build/release/bin/brimvault"
 productPort=18583            # fixed in the product
 cloudPort=18600              # the product's built-in cloud base URL
 staticPort=${BENCH_STATIC_PORT:-18601}
-duration=${BENCH_DURATION:-5s}
+duration=${BENCH_DURATION:-4s}
+rounds=${BENCH_ROUNDS:-3}
 startRuns=${BENCH_START_RUNS:-10}
 uiFiles=(${BENCH_UI_FILES:-app.css icon.png})
 resultsDir="$root/bench/results"
@@ -28,10 +29,11 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brimvault-bench.XXXXXX")
 chmod 755 "$work"   # nginx workers may run as another user and must read the www folder
-nginxPid="" productPid=""
+nginxPid="" productPid="" helperPid=""
 cleanup() {
+  if [ -n "$helperPid" ]; then kill "$helperPid" 2>/dev/null || true; wait "$helperPid" 2>/dev/null || true; fi
   if [ -n "$productPid" ]; then kill "$productPid" 2>/dev/null || true; wait "$productPid" 2>/dev/null || true; fi
-  if [ -n "$nginxPid" ]; then kill -QUIT "$nginxPid" 2>/dev/null || true; wait "$nginxPid" 2>/dev/null || true; fi
+  if [ -n "$nginxPid" ]; then kill "$nginxPid" 2>/dev/null || true; wait "$nginxPid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,8 +70,12 @@ waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 || { cat "$work/nginx/
 cc -O2 -o "$work/first_answer" "$root/bench/first_answer.c"
 productEnv=(env PATH=/nonexistent TMPDIR="$work/product" APPDATA="$work/product")
 echo "bench: start-up to first answer, $startRuns runs"
-startTimes=$(timeout 120 "${productEnv[@]}" "$work/first_answer" "$startRuns" "$productPort" \
-  /api/local/version "$product")
+timeout 120 "${productEnv[@]}" "$work/first_answer" "$startRuns" "$productPort" /api/local/version \
+  "$product" >"$work/start-times.txt" &
+helperPid=$!
+wait "$helperPid" || { echo "bench: start-up measurement failed" >&2; exit 1; }
+helperPid=""
+startTimes=$(cat "$work/start-times.txt")
 startMedian=$(sort -n <<<"$startTimes" | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%.2f", m}')
 startMin=$(sort -n <<<"$startTimes" | head -1)
 startMax=$(sort -n <<<"$startTimes" | tail -1)
@@ -92,6 +98,7 @@ curl -sf "http://127.0.0.1:$productPort/api/v1/ping" >/dev/null \
 
 # --- throughput ----------------------------------------------------------------------------------
 mkdir -p "$resultsDir/raw"
+cp "$work/start-times.txt" "$resultsDir/raw/start-times-ms.txt"
 notes=()
 # name, url, wrk options...; prints requests per second and keeps the raw output.
 runWrk() {
@@ -102,7 +109,12 @@ runWrk() {
     notes+=("$name: $(grep -e 'Non-2xx' -e 'Socket errors' "$out" | tr -s ' ' | tr '\n' ';')")
   fi
 }
-rpsOf() { awk '/^Requests\/sec:/ {printf "%.0f", $2}' "$resultsDir/raw/$1.txt"; }
+# Median over the rounds: one slow round (another process taking the CPU) should not decide a ratio.
+rpsOf() {
+  local i
+  for ((i = 1; i <= rounds; i++)); do awk '/^Requests\/sec:/ {print $2}' "$resultsDir/raw/$1-r$i.txt"; done |
+    sort -n | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%.0f", m}'
+}
 medianMsOf() {
   awk '/^ +50%/ {v=$2; u=v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
                  f=(u=="us")?0.001:(u=="ms")?1:(u=="s")?1000:(u=="m")?60000:1; printf "%.3f", v*f}' \
@@ -112,21 +124,24 @@ medianMsOf() {
 load=(-t2 -c16 -d"$duration")
 warm=(-t2 -c16 -d1s)
 p="http://127.0.0.1:$productPort" n="http://127.0.0.1:$staticPort" c="http://127.0.0.1:$cloudPort"
-echo "bench: throughput, 16 keep-alive connections, 2 threads, $duration each"
+echo "bench: throughput, 16 keep-alive connections, 2 threads, $rounds rounds of $duration per target"
 runWrk warmup "$p/api/local/version" "${warm[@]}"
-runWrk version "$p/api/local/version" "${load[@]}"
-for f in "${uiFiles[@]}"; do
-  runWrk "static-$f" "$p/ui/$f" "${load[@]}"
-  runWrk "nginx-static-$f" "$n/ui/$f" "${load[@]}"
+# Rounds go through every target in turn, so a slow spell of the machine hits both sides of a ratio.
+for ((round = 1; round <= rounds; round++)); do
+  runWrk "version-r$round" "$p/api/local/version" "${load[@]}"
+  runWrk "nginx-ping-r$round" "$c/api/v1/ping" "${load[@]}"
+  for f in "${uiFiles[@]}"; do
+    runWrk "static-$f-r$round" "$p/ui/$f" "${load[@]}"
+    runWrk "nginx-static-$f-r$round" "$n/ui/$f" "${load[@]}"
+  done
+  runWrk "proxy-r$round" "$p/api/v1/ping" "${load[@]}"
 done
-runWrk proxy "$p/api/v1/ping" "${load[@]}"
-runWrk nginx-ping "$c/api/v1/ping" "${load[@]}"
 loadedRss=$(rssKb "$productPid")
 threads=$(awk '/^Threads:/ {print $2}' "/proc/$productPid/status")
 
 # --- latency: one connection, direct call against the same call through the proxy ---------------
-echo "bench: latency, 1 connection, $duration each"
-lat=(-t1 -c1 -d"$duration" --latency)
+echo "bench: latency, 1 connection, 5 s each"
+lat=(-t1 -c1 -d5s --latency)
 runWrk latency-direct "$c/api/v1/ping" "${lat[@]}"
 runWrk latency-proxy "$p/api/v1/ping" "${lat[@]}"
 runWrk latency-version "$p/api/local/version" "${lat[@]}"
@@ -140,7 +155,7 @@ summary=$(
   echo "Brimvault WorkStation benchmark  $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
   echo "host: $(nproc) CPUs, $(uname -sr); nginx $(nginx -v 2>&1 | sed 's|.*/||'), worker_processes auto"
   echo
-  printf '%-40s %12s\n' "requests per second (16 conn, 2 thr)" "req/s"
+  printf '%-40s %12s\n' "req/s, 16 conn, 2 thr, median of $rounds" "req/s"
   printf '%-40s %12s\n' "product /api/local/version" "$(rpsOf version)"
   printf '%-40s %12s\n' "nginx fixed JSON (return 200)" "$(rpsOf nginx-ping)"
   for f in "${uiFiles[@]}"; do
