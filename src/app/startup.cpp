@@ -11,6 +11,7 @@
 #include "host/desktop_window.h"
 #include "host/erp_state_route.h"
 #include "host/routes.h"
+#include "net/curl_api.h"
 #include "net/http_server.h"
 #include "net/reverse_proxy.h"
 #include "platform/files.h"
@@ -89,6 +90,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     std::string error = server.serve(l);
     util::logLine("Local server stopped: " + error);
   }).detach();
+  net::preloadCurl();  // the server answers already; cloud calls wait for the load only if they come first
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();

@@ -1,6 +1,6 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
+#include "net/curl_api.h"
 
 #include <cstring>
 #include <mutex>
@@ -9,10 +9,7 @@
 
 namespace net {
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void initCurlOnce() { (void)curlApi(); }
 
 namespace {
 
@@ -85,7 +82,7 @@ class CurlHttpClient final : public HttpClient {
       call.result.error = prefix + ctx.err();
       return call.result;
     }
-    CURL* h = curl_easy_init();
+    CURL* h = curlApi().easy_init();
     if (!h) {
       call.result.error = prefix + "out of memory";
       return call.result;
@@ -93,41 +90,41 @@ class CurlHttpClient final : public HttpClient {
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_slist* list = nullptr;
     for (const auto& f : req.headers) {
-      list = curl_slist_append(list, (f.value.empty() ? f.name + ";" : f.name + ": " + f.value).c_str());
+      list = curlApi().slist_append(list, (f.value.empty() ? f.name + ";" : f.name + ": " + f.value).c_str());
     }
     for (const char* name : {"Accept:", "Expect:"}) {
       std::string bare(name, std::strlen(name) - 1);
-      if (!req.headers.has(bare)) list = curl_slist_append(list, name);
+      if (!req.headers.has(bare)) list = curlApi().slist_append(list, name);
     }
-    if (!req.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
-    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Go-http-client/1.1");
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &call);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &call);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &call);
+    if (!req.headers.has("Content-Type")) list = curlApi().slist_append(list, "Content-Type:");
+    curlApi().easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    curlApi().easy_setopt(h, CURLOPT_USERAGENT, "Go-http-client/1.1");
+    curlApi().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &call);
+    curlApi().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curlApi().easy_setopt(h, CURLOPT_WRITEDATA, &call);
+    curlApi().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &call);
     // Up to 10 redirects are followed, as the usual HTTP client of the original program did.
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    if (req.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
+    curlApi().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curlApi().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    if (req.timeout.count() > 0) curlApi().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
     if (req.method == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      curlApi().easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+      curlApi().easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
       if (!req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+        curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
       }
     }
-    CURLcode rc = curl_easy_perform(h);
-    curl_easy_cleanup(h);
-    curl_slist_free_all(list);
+    CURLcode rc = curlApi().easy_perform(h);
+    curlApi().easy_cleanup(h);
+    curlApi().slist_free_all(list);
     if (rc == CURLE_OK) {
       call.result.ok = true;
       return call.result;
@@ -140,7 +137,7 @@ class CurlHttpClient final : public HttpClient {
     } else if (call.aborted) {
       call.result.error = prefix + "transfer stopped by the receiver";
     } else {
-      call.result.error = prefix + (errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
+      call.result.error = prefix + (errbuf[0] ? std::string(errbuf) : std::string(curlApi().easy_strerror(rc)));
     }
     return call.result;
   }

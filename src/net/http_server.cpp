@@ -109,6 +109,7 @@ class Connection final : public Exchange {
   enum class Framing { None, Length, Chunked, UntilClose } framing_ = Framing::None;
   bool noBody_ = false;
   std::string out_;
+  std::string peer_;  // the client's address, read once per connection
 };
 
 bool Connection::readRequestHead() {
@@ -134,7 +135,8 @@ bool Connection::readRequestHead() {
   req_.versionMajor = static_cast<int>(msg.version() / 10);
   req_.versionMinor = static_cast<int>(msg.version() % 10);
   for (const auto& f : msg) req_.headers.add(std::string(f.name_string()), std::string(f.value()));
-  req_.remoteAddr = sock_.peerAddress();
+  if (peer_.empty()) peer_ = sock_.peerAddress();
+  req_.remoteAddr = peer_;
 
   std::string_view target = req_.target;
   // Absolute-form targets (a client talking to us as a proxy) keep only their path and query.

@@ -1,11 +1,11 @@
 // The proxy's protocol switch: an upgrade request goes out over a connect-only libcurl connection
 // (TLS included); after "101 Switching Protocols" bytes are copied both ways until one side closes.
-#include <curl/curl.h>
 #include <poll.h>
 
 #include <cerrno>
 #include <memory>
 
+#include "net/curl_api.h"
 #include "net/proxy_internal.h"
 #include "net/reverse_proxy.h"
 #include "util/strings.h"
@@ -15,7 +15,7 @@ namespace net {
 namespace {
 
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { curlApi().easy_cleanup(h); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -25,7 +25,7 @@ constexpr unsigned long long kMaxRefusalBody = 64ull << 20;
 bool curlSendAll(CURL* h, curl_socket_t fd, std::string_view data) {
   while (!data.empty()) {
     size_t sent = 0;
-    CURLcode rc = curl_easy_send(h, data.data(), data.size(), &sent);
+    CURLcode rc = curlApi().easy_send(h, data.data(), data.size(), &sent);
     if (rc == CURLE_AGAIN) {
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 1000);
@@ -50,7 +50,7 @@ RecvResult curlRecvSome(CURL* h, std::string& into, std::size_t limit = 1 << 20)
   for (;;) {
     if (total >= limit) return {true, false};
     size_t got = 0;
-    CURLcode rc = curl_easy_recv(h, buf, sizeof buf, &got);
+    CURLcode rc = curlApi().easy_recv(h, buf, sizeof buf, &got);
     if (rc == CURLE_AGAIN) return {true, true};
     if (rc != CURLE_OK || got == 0) return {false, true};
     into.append(buf, got);
@@ -214,7 +214,7 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   // back to the pool: cleaning the handle up is what closes the connection towards the cloud server.
   // (FORBID_REUSE is no help here: libcurl would let go of the connection before it could be used.)
   initCurlOnce();
-  Easy easy(curl_easy_init());
+  Easy easy(curlApi().easy_init());
   if (!easy) {
     logProxyError("out of memory");
     ex.respond(Response{502, {}, {}});
@@ -223,19 +223,19 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   CURL* h = easy.get();
   char errbuf[CURL_ERROR_SIZE] = {};
   const std::string url = target.origin() + req.rawPath;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  CURLcode rc = curl_easy_perform(h);
+  curlApi().easy_setopt(h, CURLOPT_URL, url.c_str());
+  curlApi().easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+  curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curlApi().easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  CURLcode rc = curlApi().easy_perform(h);
   if (rc != CURLE_OK) {
     logProxyError(curlErrorText(rc, errbuf));
     ex.respond(Response{502, {}, {}});
     return;
   }
   curl_socket_t up = CURL_SOCKET_BAD;
-  curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &up);
+  curlApi().easy_getinfo(h, CURLINFO_ACTIVESOCKET, &up);
 
   std::string head = req.method + " " + req.rawPath + (req.rawQuery.empty() ? "" : "?" + req.rawQuery) + " HTTP/1.1\r\n";
   for (const auto& f : outgoingHeaders(req, target, true)) head += f.name + ": " + f.value + "\r\n";

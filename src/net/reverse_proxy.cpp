@@ -1,9 +1,9 @@
 #include "net/reverse_proxy.h"
 
+#include "net/curl_api.h"
 #include "net/http_client.h"
 #include "net/proxy_internal.h"
 
-#include <curl/curl.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -118,7 +118,7 @@ Headers outgoingHeaders(const Request& req, const ProxyTarget& target, bool upgr
 void logProxyError(const std::string& text) { util::logLine("http: proxy error: " + text); }
 
 std::string curlErrorText(int rc, const char* errbuf) {
-  return errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(static_cast<CURLcode>(rc)));
+  return errbuf[0] ? std::string(errbuf) : std::string(curlApi().easy_strerror(static_cast<CURLcode>(rc)));
 }
 
 // The trailer names an answer announces, joined for its "Trailer" header ("" when it announces none).
@@ -141,12 +141,12 @@ class HandlePool {
       if (!idle_.empty()) {
         CURL* h = idle_.back();
         idle_.pop_back();
-        curl_easy_reset(h);
+        curlApi().easy_reset(h);
         return h;
       }
     }
     initCurlOnce();
-    return curl_easy_init();
+    return curlApi().easy_init();
   }
   void give(CURL* h) {
     std::lock_guard lock(mu_);
@@ -154,10 +154,10 @@ class HandlePool {
       idle_.push_back(h);
       return;
     }
-    curl_easy_cleanup(h);
+    curlApi().easy_cleanup(h);
   }
   ~HandlePool() {
-    for (CURL* h : idle_) curl_easy_cleanup(h);
+    for (CURL* h : idle_) curlApi().easy_cleanup(h);
   }
 
  private:
@@ -174,7 +174,7 @@ struct HandleLease {
 };
 
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { curlApi().slist_free_all(l); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
@@ -183,9 +183,9 @@ Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) 
   curl_slist* list = nullptr;
   for (const auto& h : headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    list = curl_slist_append(list, line.c_str());
+    list = curlApi().slist_append(list, line.c_str());
   }
-  for (const char* name : suppress) list = curl_slist_append(list, (std::string(name) + ":").c_str());
+  for (const char* name : suppress) list = curlApi().slist_append(list, (std::string(name) + ":").c_str());
   return Slist(list);
 }
 
@@ -305,31 +305,31 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   std::string url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
   Transfer t(ex);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curlApi().easy_setopt(h, CURLOPT_URL, url.c_str());
+  curlApi().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curlApi().easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curlApi().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curlApi().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curlApi().easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curlApi().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (req.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curlApi().easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    curlApi().easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
     if (!body->empty() || bodyMethod) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
     }
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curlApi().easy_perform(h);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
     logProxyError(t.cancelled ? "context canceled" : curlErrorText(rc, errbuf));
     if (!t.headSent) {

@@ -1,0 +1,32 @@
+// libcurl, loaded at run time rather than at exec: its thirty-odd dependent libraries would
+// otherwise delay the local server's first answer. Start-up begins loading it in the background
+// once the server is up; the first caller that needs it waits for the load.
+#pragma once
+
+#include <curl/curl.h>
+
+namespace net {
+
+struct CurlApi {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_easy_reset) easy_reset;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  decltype(&::curl_easy_perform) easy_perform;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_easy_send) easy_send;
+  decltype(&::curl_easy_recv) easy_recv;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+// The loaded and initialised library. Ends the process with a log line if it cannot be loaded:
+// every cloud call depends on it.
+const CurlApi& curlApi();
+
+// Starts loading on a background thread; returns at once.
+void preloadCurl();
+
+}  // namespace net
