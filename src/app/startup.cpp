@@ -66,7 +66,7 @@ void focusExistingWindow() {
 }
 
 // Steps after the bind; any fault thrown here reaches the crash handler.
-void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded) {
+void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded, const StartupOptions& options) {
   auto ui = embedded.sub("ui");
   if (!ui) {
     util::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
@@ -90,7 +90,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     std::string error = server.serve(l);
     util::logLine("Local server stopped: " + error);
   }).detach();
-  net::preloadCurl();  // the server answers already; cloud calls wait for the load only if they come first
+  net::preloadCurl(options.timings.curlPreloadDelay);
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();
@@ -124,7 +124,7 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
       focusExistingWindow();
       return 0;
     }
-    startServices(std::move(*listener), embedded);
+    startServices(std::move(*listener), embedded, options);
     for (;;) ::pause();
   } catch (const std::exception& e) {
     util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), platform::stackTrace().c_str()));

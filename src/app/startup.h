@@ -14,6 +14,8 @@ struct StartupTimings {
   int bindAttempts = 4;
   std::chrono::milliseconds bindPause{800};
   std::chrono::seconds keepAwakeEvery{300};
+  // libcurl is loaded this long after the server is up (the first cloud call loads it sooner).
+  std::chrono::milliseconds curlPreloadDelay{500};
 };
 
 struct StartupOptions {

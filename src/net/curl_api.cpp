@@ -55,8 +55,11 @@ const CurlApi& curlApi() {
   return api;
 }
 
-void preloadCurl() {
-  std::thread([] { (void)curlApi(); }).detach();
+void preloadCurl(std::chrono::milliseconds delay) {
+  std::thread([delay] {
+    std::this_thread::sleep_for(delay);
+    (void)curlApi();
+  }).detach();
 }
 
 }  // namespace net

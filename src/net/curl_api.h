@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+
 namespace net {
 
 struct CurlApi {
@@ -26,7 +28,8 @@ struct CurlApi {
 // every cloud call depends on it.
 const CurlApi& curlApi();
 
-// Starts loading on a background thread; returns at once.
-void preloadCurl();
+// Loads it on a background thread after `delay`; returns at once. Loading takes the dynamic
+// loader's lock, which new threads need too, so it waits until the server's first answers are out.
+void preloadCurl(std::chrono::milliseconds delay);
 
 }  // namespace net
