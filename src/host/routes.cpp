@@ -26,20 +26,27 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   auto now = deps.now;
   auto erpState = deps.erpState;
 
-  mux.handle("/api/local/worker/status", unavailable(true));     // 1 collector status
-  mux.handle("/api/local/worker/trigger", unavailable(true));    // 2 start a cycle now
-  mux.handle("/api/local/worker/safe-pull", unavailable(true));  // 3 test-mode cycle now
-  mux.handle("/api/local/worker/interval", unavailable(true));   // 4 set the cycle interval
-  mux.handle("/api/local/worker/mode", unavailable(false));      // 5 set the run mode (no CORS)
-  mux.handle("/api/local/version", [hostName](net::Exchange& ex) {  // 6 program version
+  auto either = [](net::Handler h, bool cors) { return h ? h : unavailable(cors); };
+
+  mux.handle("/api/local/worker/status", either(deps.workerStatus, true));       // 1 collector status
+  mux.handle("/api/local/worker/trigger", either(deps.workerTrigger, true));     // 2 start a cycle now
+  mux.handle("/api/local/worker/safe-pull", either(deps.workerSafePull, true));  // 3 test-mode cycle now
+  mux.handle("/api/local/worker/interval", either(deps.workerInterval, true));   // 4 set the cycle interval
+  mux.handle("/api/local/worker/mode", either(deps.workerMode, false));          // 5 set the run mode (no CORS)
+  mux.handle("/api/local/version", [hostName](net::Exchange& ex) {               // 6 program version
     ex.respond(handleVersion(ex.request(), hostName()));
   });
-  mux.handle("/api/local/packing/agy-status", unavailable(true));   // 7 sheet-analysis CLI presence
-  mux.handle("/api/local/packing/agy-analyze", unavailable(true));  // 8 sheet column analysis
+  if (deps.registerAgyRoutes) {  // 7, 8 sheet-analysis CLI presence and column analysis
+    deps.registerAgyRoutes(mux, &net::setLocalBridgeCORS);
+  } else {
+    mux.handle("/api/local/packing/agy-status", unavailable(true));
+    mux.handle("/api/local/packing/agy-analyze", unavailable(true));
+  }
   mux.handle("/api/local/erp-state", [erpState](net::Exchange& ex) {  // 9 front-end state file
     erpState->serve(ex);
   });
-  mux.handle("/api/local/updater/apply", unavailable(false));  // 10 start the self-update (no CORS)
+  mux.handle("/api/local/updater/apply", either(deps.updaterApply, false));  // 10 start the self-update (no CORS)
+  mux.handle("/api/local/updater/status", either(deps.updaterStatus, true));  // announced update and progress
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
     ex.respond(net::serveStaticFiles(ex.request(), *ui));

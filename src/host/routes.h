@@ -14,12 +14,22 @@
 
 namespace host {
 
+// The CORS function the bridge routes share (setLocalBridgeCORS), as subsystems receive it.
+using CorsFn = bool (*)(net::Response&, const net::Request&);
+
 struct RouteDeps {
   embed::EmbeddedFs ui;                   // the "ui" sub-tree
   net::Handler apiProxy;                  // forwards to the cloud server
   std::shared_ptr<ErpStateRoute> erpState;
   std::function<std::string()> hostName;  // "" when unreadable
   std::function<std::time_t()> now;
+
+  // Routes of other subsystems; a route left empty answers 501.
+  net::Handler workerStatus, workerTrigger, workerSafePull, workerInterval, workerMode;
+  // Registers "/api/local/packing/agy-status" and "/api/local/packing/agy-analyze", in that order.
+  std::function<void(net::Router&, CorsFn setCORS)> registerAgyRoutes;
+  net::Handler updaterApply;
+  net::Handler updaterStatus;
 };
 
 void registerRoutes(net::Router& mux, RouteDeps deps);

@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "host/routes.h"
 #include "net/clean_path.h"
 
 namespace {
 
-// The product's table: patterns in their registration order.
+// The product's own table.
 net::Router productTable() {
   net::Router r;
-  for (const char* p : {"/api/local/worker/status", "/api/local/worker/trigger", "/api/local/worker/safe-pull",
-                        "/api/local/worker/interval", "/api/local/worker/mode", "/api/local/version",
-                        "/api/local/packing/agy-status", "/api/local/packing/agy-analyze", "/api/local/erp-state",
-                        "/api/local/updater/apply", "/api/", "/ui/", "/"}) {
-    r.handle(p, [](net::Exchange&) {});
-  }
+  host::RouteDeps deps;
+  deps.erpState = std::make_shared<host::ErpStateRoute>("/nonexistent/state.json");
+  host::registerRoutes(r, std::move(deps));
   return r;
 }
 
@@ -58,18 +56,19 @@ TEST(Router, picksExactThenLongestSubtreeAndRedirects) {
       Case{"/api/local/worker/mode", K::Route, 4, ""},
       Case{"/api/local/version", K::Route, 5, ""},
       Case{"/api/local/updater/apply", K::Route, 9, ""},
+      Case{"/api/local/updater/status", K::Route, 10, ""},
       // Near misses of exact routes fall to the proxy.
-      Case{"/api/local/version/", K::Route, 10, ""},
-      Case{"/api/local/unknown", K::Route, 10, ""},
-      Case{"/api/local/", K::Route, 10, ""},
-      Case{"/api/v1/orders", K::Route, 10, ""},
-      Case{"/ui/", K::Route, 11, ""},
-      Case{"/ui/app.js", K::Route, 11, ""},
-      Case{"/ui/fonts/x.woff2", K::Route, 11, ""},
-      Case{"/", K::Route, 12, ""},
-      Case{"/index.html", K::Route, 12, ""},
-      Case{"/uix", K::Route, 12, ""},
-      Case{"/apix/v1", K::Route, 12, ""},
+      Case{"/api/local/version/", K::Route, 11, ""},
+      Case{"/api/local/unknown", K::Route, 11, ""},
+      Case{"/api/local/", K::Route, 11, ""},
+      Case{"/api/v1/orders", K::Route, 11, ""},
+      Case{"/ui/", K::Route, 12, ""},
+      Case{"/ui/app.js", K::Route, 12, ""},
+      Case{"/ui/fonts/x.woff2", K::Route, 12, ""},
+      Case{"/", K::Route, 13, ""},
+      Case{"/index.html", K::Route, 13, ""},
+      Case{"/uix", K::Route, 13, ""},
+      Case{"/apix/v1", K::Route, 13, ""},
       // A subtree named without its slash.
       Case{"/ui", K::Redirect, -1, "/ui/"},
       Case{"/api", K::Redirect, -1, "/api/"},
@@ -91,4 +90,13 @@ TEST(Router, withoutCatchAllAnUnknownPathIsNotFound) {
   net::Router r;
   r.handle("/only", [](net::Exchange&) {});
   EXPECT_EQ(r.match("/other").kind, net::RouteMatch::Kind::NotFound);
+}
+
+TEST(Router, productTableOrder) {
+  const std::vector<std::string> expected{
+      "/api/local/worker/status", "/api/local/worker/trigger", "/api/local/worker/safe-pull",
+      "/api/local/worker/interval", "/api/local/worker/mode", "/api/local/version",
+      "/api/local/packing/agy-status", "/api/local/packing/agy-analyze", "/api/local/erp-state",
+      "/api/local/updater/apply", "/api/local/updater/status", "/api/", "/ui/", "/"};
+  EXPECT_EQ(productTable().patterns(), expected);
 }
