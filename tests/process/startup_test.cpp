@@ -153,3 +153,25 @@ TEST(Startup, faultInMainTaskIsLoggedAndExitsZero) {
   EXPECT_TRUE(std::regex_search(log.substr(at - 20, 20), std::regex(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} $)")));
   EXPECT_GT(log.size(), at + 60);
 }
+
+TEST(Startup, opensTheAppWindowWithABrowserFoundOnPath) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("bin"));
+  // A stand-in browser that writes down its arguments, one a line.
+  testing_support::writeWholeFile(dir.file("bin/chromium"),
+                                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                      dir.file("browser-args.txt") + "\"\n",
+                                  0755);
+  ProductProcess p(BRIMVAULT_EXE, envFor(dir));
+  const std::string logPath = dir.file("brimvault_client_debug.log");
+  ASSERT_TRUE(waitForLogLine(logPath, "Brimvault Native Desktop Window launched successfully.", 15s));
+  std::string args;
+  for (int i = 0; i < 300 && args.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    args = testing_support::readWholeFile(dir.file("browser-args.txt"));
+  }
+  EXPECT_EQ(args, "--app=http://127.0.0.1:18583\n--window-size=1540,940\n--user-data-dir=" + dir.path() +
+                      "/brimvault_edge_profile\n--disable-extensions\n--disable-background-timer-throttling\n"
+                      "--disable-backgrounding-occluded-windows\n--disable-renderer-backgrounding\n");
+  EXPECT_EQ(testing_support::readWholeFile(logPath).find("Launching in default browser..."), std::string::npos);
+}
