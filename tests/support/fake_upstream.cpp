@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/wire_reader.h"
 #include "util/strings.h"
 
 namespace testing_support {
@@ -13,59 +14,13 @@ namespace {
 // A held answer gives up waiting after this long, so a broken test fails instead of hanging.
 constexpr auto kHoldLimit = std::chrono::seconds(10);
 
-// Reads from a socket into a buffer that keeps what was read past the current message.
-class WireReader {
- public:
-  explicit WireReader(platform::Socket& sock) : sock_(sock) {}
-
-  // Everything up to the next CRLF (consumed, not returned); false when the connection ends.
-  bool line(std::string* out) {
-    std::size_t eol;
-    while ((eol = buf_.find("\r\n")) == std::string::npos) {
-      if (!fill()) return false;
-    }
-    *out = buf_.substr(0, eol);
-    buf_.erase(0, eol + 2);
-    return true;
-  }
-
-  bool bytes(std::size_t n, std::string* out) {
-    while (buf_.size() < n) {
-      if (!fill()) return false;
-    }
-    out->append(buf_, 0, n);
-    buf_.erase(0, n);
-    return true;
-  }
-
-  std::string& pending() { return buf_; }
-
- private:
-  bool fill() {
-    char tmp[16384];
-    auto n = sock_.readSome(tmp, sizeof tmp);
-    if (n <= 0) return false;
-    buf_.append(tmp, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  platform::Socket& sock_;
-  std::string buf_;
-};
-
 // Reads one request; false when the connection ended before a whole one arrived.
 bool readRequest(WireReader& in, UpstreamRequest* req) {
-  if (!in.line(&req->requestLine)) return false;
-  for (;;) {
-    std::string line;
-    if (!in.line(&line)) return false;
-    if (line.empty()) break;
-    auto colon = line.find(':');
-    if (colon != std::string::npos) {
-      req->headers.add(line.substr(0, colon), std::string(util::trim(std::string_view(line).substr(colon + 1))));
-    }
-    req->headerLines.push_back(std::move(line));
-  }
+  RequestHead head;
+  if (!readRequestHead(in, &head)) return false;
+  req->requestLine = std::move(head.requestLine);
+  req->headerLines = std::move(head.headerLines);
+  req->headers = std::move(head.headers);
   if (util::iequals(req->headers.get("Transfer-Encoding"), "chunked")) {
     for (;;) {
       std::string sizeLine;
