@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "agy/packing_routes.h"
 #include "app/build_config.h"
 #include "host/desktop_window.h"
 #include "host/erp_state_route.h"
@@ -17,8 +18,14 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/socket.h"
+#include "telemetry/telemetry.h"
+#include "update/installer.h"
+#include "update/update_checker.h"
+#include "update/updater_routes.h"
 #include "util/logger.h"
 #include "util/strings.h"
+#include "worker/control_routes.h"
+#include "worker/mall_collector_worker.h"
 
 namespace app {
 
@@ -59,6 +66,12 @@ std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
   return std::nullopt;
 }
 
+// The crash report of a fault in the main task; waited for (the report's own limit bounds it).
+void reportCrash(const std::string& fault, const std::string& stack) {
+  telemetry::reportTelemetry(telemetry::TelemetryTarget::system(net::makeCurlHttpClient(), std::string(kCloudBaseUrl)),
+                             "CRASH", "FATAL_PANIC", "Go Workstation Panic: " + fault, stack);
+}
+
 void focusExistingWindow() {
   for (const char* title : kWindowTitles) {
     if (platform::focusWindowTitled(title)) return;
@@ -67,6 +80,13 @@ void focusExistingWindow() {
 
 // Steps after the bind; any fault thrown here reaches the crash handler.
 void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded, const StartupOptions& options) {
+  // Step 8: the collector worker, running for the life of the process. Held through a pointer that
+  // is never deleted, so no exit path destroys the worker and waits for its threads or a cycle.
+  static const auto* const collectorHolder =
+      new std::shared_ptr<worker::MallCollectorWorker>(worker::newMallCollectorWorker(std::string(kCloudBaseUrl)));
+  const std::shared_ptr<worker::MallCollectorWorker> collector = *collectorHolder;
+  collector->start();
+
   auto ui = embedded.sub("ui");
   if (!ui) {
     util::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
@@ -83,6 +103,22 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   deps.erpState = std::make_shared<host::ErpStateRoute>(platform::joinPath(stateDir, "workstation_erp_state.json"));
   deps.hostName = [] { return platform::hostName(); };
   deps.now = [] { return std::time(nullptr); };
+  const worker::WorkerRoutes workerRoutes = worker::makeWorkerRoutes(collector);
+  deps.workerStatus = workerRoutes.status;
+  deps.workerTrigger = workerRoutes.trigger;
+  deps.workerSafePull = workerRoutes.safePull;
+  deps.workerInterval = workerRoutes.interval;
+  deps.workerMode = workerRoutes.mode;
+  deps.registerAgyRoutes = [](net::Router& r, host::CorsFn setCORS) { agy::registerLocalAgyPackingRoutes(r, setCORS); };
+  // Self-update: the checker, the install task and both updater routes share one state.
+  auto cloudHttp = net::makeCurlHttpClient();
+  auto updateState = std::make_shared<update::UpdateState>();
+  const update::UpdateTimings updateTimings;
+  auto installer = std::make_shared<const update::InstallerConfig>(
+      update::InstallerConfig::system(cloudHttp, std::string(kCloudBaseUrl)));
+  deps.updaterApply = update::makeUpdaterApplyHandler(
+      updateState, [=] { update::startInstallTask(updateState, installer, updateTimings); });
+  deps.updaterStatus = update::makeUpdaterStatusHandler(updateState);
   host::registerRoutes(mux, std::move(deps));
 
   static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
@@ -94,6 +130,11 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();
+
+  // Step 14: the update checker, for the life of the process.
+  update::CheckerConfig checker{cloudHttp, std::string(kCloudBaseUrl),
+                                update::makeCheckRequest(platform::env("COMPUTERNAME"))};
+  update::startUpdateChecker(std::move(checker), updateState, updateTimings);
 }
 
 }  // namespace
@@ -124,12 +165,17 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
       focusExistingWindow();
       return 0;
     }
+    update::cleanupOldBinary(platform::tempDir());  // step 7: leftovers of an earlier self-update
     startServices(std::move(*listener), embedded, options);
     for (;;) ::pause();
   } catch (const std::exception& e) {
-    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), platform::stackTrace().c_str()));
+    const std::string stack = platform::stackTrace();
+    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), stack.c_str()));
+    reportCrash(e.what(), stack);
   } catch (...) {
-    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", "unknown fault", platform::stackTrace().c_str()));
+    const std::string stack = platform::stackTrace();
+    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", "unknown fault", stack.c_str()));
+    reportCrash("unknown fault", stack);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The built executable: banner and log format, single instance, exit statuses, crash handler.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -41,6 +42,27 @@ std::vector<std::string> logMessages(const std::string& log) {
   return out;
 }
 
+// The collector worker's three start lines, written between the banner and the window line.
+std::vector<std::string> workerStartLines() {
+  return {"[PC-Worker] Brimvault 로컬 쇼핑몰 API 수집 엔진 가동 (기본 모드: 🟡 가상 테스트 모드)",
+          "[PC-Worker] 설계 준수: 중앙 서버가 아닌 직원 PC의 로컬 네트워크(사무실 IP)를 통해 각 몰 API에 직접 "
+          "접근합니다.",
+          "[PC-Worker] 안전 보장: 가상 테스트 모드에서는 주문·CS·반품·환불 조회 수집만 수행하며, 쇼핑몰 및 서버의 "
+          "실제 재고 변동이 100% 차단됩니다."};
+}
+
+// The lines of the first collection cycle may land anywhere after start-up; they are not start-up's.
+std::vector<std::string> withoutCycleLines(std::vector<std::string> lines) {
+  const auto start = workerStartLines();
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) {
+                               return l.rfind("[PC-Worker] ", 0) == 0 &&
+                                      std::find(start.begin(), start.end(), l) == start.end();
+                             }),
+              lines.end());
+  return lines;
+}
+
 std::vector<std::string> banner() {
   return {kRule, "   Brimvault Windows WorkStation Client v2.2.0 (windows/amd64)",
           "   직원 출근 업무 및 바코드 송장 처리 데스크탑 시스템", kRule};
@@ -63,8 +85,9 @@ TEST(Startup, freePortGivesBannerThenWindowLineAndServes) {
   ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
   const std::string logPath = dir.file("brimvault_client_debug.log");
   ASSERT_TRUE(waitForLogLine(logPath, "Launching in default browser...", 15s));
-  auto lines = logMessages(testing_support::readWholeFile(logPath));
+  auto lines = withoutCycleLines(logMessages(testing_support::readWholeFile(logPath)));
   std::vector<std::string> expected = banner();
+  for (auto& line : workerStartLines()) expected.push_back(line);
   expected.push_back("Opening Brimvault WorkStation Desktop Window (http://127.0.0.1:18583)...");
   expected.push_back("Launching in default browser...");
   EXPECT_EQ(lines, expected);
@@ -86,7 +109,7 @@ TEST(Startup, secondInstanceRetriesFourTimesThenExitsZero) {
   EXPECT_TRUE(first.running());
 
   // The second instance's lines follow the first one's in the same file.
-  auto lines = logMessages(testing_support::readWholeFile(dir.file("brimvault_client_debug.log")));
+  auto lines = withoutCycleLines(logMessages(testing_support::readWholeFile(dir.file("brimvault_client_debug.log"))));
   auto secondBanner = std::find(lines.rbegin(), lines.rend(), banner()[1]);
   ASSERT_NE(secondBanner.base() - 1, lines.begin() + 1) << "the second instance wrote no banner";
   std::vector<std::string> tail(secondBanner.base() + 1, lines.end());

@@ -1,0 +1,90 @@
+// The contract between the collector worker and a marketplace: the adapter interface and the line
+// records that pass through it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mall/mall.h"
+#include "util/context.h"
+
+namespace mall {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// One order line as an adapter reports it.
+struct OrderItem {
+  std::string mallOrderID;  // the marketplace's order number
+  std::string mallName;     // display name of the account the order belongs to
+  std::string productCode;
+  std::string optionName;
+  std::int64_t quantity = 0;
+  double orderPrice = 0;  // unit price; the line's total is quantity times this
+  std::string buyerName;
+  std::string receiver;
+  std::string phone;
+  std::string address;
+  TimePoint orderedAt{};
+};
+
+// One stock figure to publish at a marketplace.
+struct StockItemToSync {
+  std::string gid;        // the ERP's goods id
+  std::string mallGID;    // the marketplace's product id
+  std::string mallOptID;  // the marketplace's option id
+  std::int64_t stockAmount = 0;
+  bool isSoldOut = false;
+};
+
+// The marketplace's answer to one stock line.
+struct SyncResult {
+  std::string gid;
+  std::string mallGID;
+  bool success = false;
+  std::int64_t statusCode = 0;
+  std::string message;
+  TimePoint syncedAt{};
+};
+
+struct InvoiceItem {
+  std::string mallOrderID;
+  std::string courierCode;
+  std::string trackingNumber;
+};
+
+struct InvoiceResult {
+  std::string mallOrderID;
+  bool success = false;
+  std::string message;
+};
+
+// A value or the error that took its place.
+template <typename T>
+struct Outcome {
+  T value{};
+  std::optional<std::string> error;
+
+  [[nodiscard]] bool ok() const { return !error.has_value(); }
+  static Outcome failure(std::string message) { return Outcome{T{}, std::move(message)}; }
+};
+
+// One marketplace. Adapters keep no state between calls and may be called from several threads
+// at once; the token carries the caller's deadline.
+class MallAdapter {
+ public:
+  virtual ~MallAdapter() = default;
+
+  [[nodiscard]] virtual Outcome<std::vector<OrderItem>> fetchOrders(const util::Context& ctx, const Mall& account,
+                                                                    TimePoint since) = 0;
+  [[nodiscard]] virtual std::string getMallType() const = 0;
+  [[nodiscard]] virtual Outcome<std::vector<SyncResult>> syncStock(const util::Context& ctx, const Mall& account,
+                                                                   const std::vector<StockItemToSync>& items) = 0;
+  [[nodiscard]] virtual Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx,
+                                                                           const Mall& account,
+                                                                           const std::vector<InvoiceItem>& items) = 0;
+};
+
+}  // namespace mall

@@ -1,0 +1,54 @@
+// Cloud order building and the order hand-over body.
+#include "worker/cloud_order.h"
+
+#include "worker/worker_status.h"
+
+namespace worker {
+
+CloudOrder makeCloudOrder(const mall::OrderItem& line) {
+  CloudOrder o;
+  o.orderId = line.mallOrderID;
+  o.mallName = line.mallName;
+  o.mallOrderId = line.mallOrderID;
+  o.buyerName = line.buyerName;
+  o.receiverName = line.receiver;
+  o.receiverPhone = line.phone;
+  o.receiverAddr = line.address;
+  o.totalAmount = static_cast<double>(line.quantity) * line.orderPrice;
+  o.productCode = line.productCode;
+  o.productName = line.productCode;
+  o.optionName = line.optionName;
+  o.quantity = line.quantity;
+  o.unitPrice = line.orderPrice;
+  o.orderTime = wireTime(line.orderedAt);
+  return o;
+}
+
+json::Sorted toJson(const CloudOrder& o) {
+  json::Sorted out;
+  out["order_id"] = o.orderId;
+  out["mall_name"] = o.mallName;
+  out["mall_order_id"] = o.mallOrderId;
+  out["buyer_name"] = o.buyerName;
+  out["receiver_name"] = o.receiverName;
+  out["receiver_phone"] = o.receiverPhone;
+  out["receiver_addr"] = o.receiverAddr;
+  out["total_amount"] = o.totalAmount;
+  out["product_code"] = o.productCode;
+  out["product_name"] = o.productName;
+  out["option_name"] = o.optionName;
+  out["quantity"] = o.quantity;
+  out["unit_price"] = o.unitPrice;
+  out["order_time"] = o.orderTime;
+  return out;
+}
+
+std::string encodeHandOverBody(const std::string& mode, const std::vector<CloudOrder>& orders) {
+  json::Sorted body;
+  body["mode"] = mode;
+  body["orders"] = json::Sorted::array();
+  for (const auto& o : orders) body["orders"].push_back(toJson(o));
+  return json::encode(body);
+}
+
+}  // namespace worker

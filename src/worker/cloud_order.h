@@ -1,0 +1,39 @@
+// The order object the cycle hands to the cloud server, built from an adapter's order line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/encode.h"
+#include "mall/mall_adapter.h"
+
+namespace worker {
+
+// Exactly the 14 members the cloud's order intake reads.
+struct CloudOrder {
+  std::string orderId;      // "order_id": the marketplace's order number
+  std::string mallName;     // "mall_name"
+  std::string mallOrderId;  // "mall_order_id": the same number again
+  std::string buyerName;    // "buyer_name"
+  std::string receiverName;   // "receiver_name"
+  std::string receiverPhone;  // "receiver_phone"
+  std::string receiverAddr;   // "receiver_addr"
+  double totalAmount = 0;     // "total_amount": quantity times unit price
+  std::string productCode;    // "product_code"
+  std::string productName;    // "product_name": the product code, since order lines carry no title
+  std::string optionName;     // "option_name"
+  std::int64_t quantity = 0;  // "quantity"
+  double unitPrice = 0;       // "unit_price"
+  std::string orderTime;      // "order_time": local "YYYY-MM-DD HH:MM:SS"
+};
+
+[[nodiscard]] CloudOrder makeCloudOrder(const mall::OrderItem& line);
+
+// Members in ascending key order, as the hand-over body writes them.
+[[nodiscard]] json::Sorted toJson(const CloudOrder& order);
+
+// {"mode":...,"orders":[...]}: the same bytes go out on every attempt.
+[[nodiscard]] std::string encodeHandOverBody(const std::string& mode, const std::vector<CloudOrder>& orders);
+
+}  // namespace worker

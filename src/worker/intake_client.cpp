@@ -1,0 +1,79 @@
+// Cloud calls of the collector worker: account list and order hand-over with one retry.
+#include "worker/intake_client.h"
+
+#include <thread>
+
+#include "json/decode.h"
+#include "util/strings.h"
+
+namespace worker {
+
+namespace {
+
+constexpr int kHandOverAttempts = 2;
+
+}  // namespace
+
+mall::Outcome<std::vector<mall::Mall>> decodeMallList(std::string_view body) {
+  using Result = mall::Outcome<std::vector<mall::Mall>>;
+  json::Sorted doc;
+  std::string error;
+  if (!json::parseDocument(body, json::Trailing::Allowed, &doc, &error)) return Result::failure(error);
+  std::vector<mall::Mall> malls;
+  json::ObjectReader r(doc, "MallListResponse");
+  r.list("malls", "Mall", malls, [](const json::Sorted& item, mall::Mall& out, std::string* err) {
+    return mall::decodeMall(item, out, err);
+  });
+  if (!r.ok()) return Result::failure(r.error());
+  return {std::move(malls), std::nullopt};
+}
+
+IntakeClient::IntakeClient(std::string cloudBaseURL, WorkerTimings timings, HttpClientFactory clients,
+                           WorkerLogFn log)
+    : cloudBaseURL_(std::move(cloudBaseURL)), timings_(timings), clients_(std::move(clients)), log_(std::move(log)) {}
+
+mall::Outcome<std::vector<mall::Mall>> IntakeClient::fetchActiveMallsWithContext(const util::Context& ctx) const {
+  net::HttpRequest req;
+  req.method = "GET";
+  req.url = cloudBaseURL_ + "/api/v1/malls";
+  req.timeout = timings_.mallListTimeout;
+  const net::HttpResult answer = clients_()->send(req, ctx);
+  if (!answer.ok) return mall::Outcome<std::vector<mall::Mall>>::failure(answer.error);
+  return decodeMallList(answer.body);
+}
+
+std::optional<std::string> IntakeClient::postOrdersToCentralWithContext(const util::Context& ctx,
+                                                                       const std::vector<CloudOrder>& orders,
+                                                                       const std::string& mode) const {
+  net::HttpRequest req;
+  req.method = "POST";
+  req.url = cloudBaseURL_ + "/api/v1/orders";
+  req.headers.set("Content-Type", "application/json");
+  req.headers.set("X-Orbex-Mode", mode);
+  try {
+    req.body = encodeHandOverBody(mode, orders);  // built once: every attempt sends the same bytes
+  } catch (const std::exception&) {
+    return std::string("json: unsupported value in an order (NaN or infinity)");
+  }
+  req.timeout = timings_.orderPostTimeout;
+
+  std::string lastError;
+  for (int attempt = 1; attempt <= kHandOverAttempts; ++attempt) {
+    if (ctx.done()) return ctx.err();
+    const net::HttpResult answer = clients_()->send(req, ctx);
+    if (!answer.ok) {
+      log_(util::format("  ↳ [재시도 %d/2] 중앙 서버 통신 일시 지연: ", attempt) + answer.error);
+      lastError = answer.error;
+    } else if (answer.status == 200) {
+      return std::nullopt;
+    } else {
+      // The body as it came, NUL bytes and all.
+      lastError = util::format("server error (%d): ", answer.status) + answer.body;
+    }
+    // Not cut short by the cancellation: the next attempt's check ends the call instead.
+    std::this_thread::sleep_for(timings_.orderRetryPause);
+  }
+  return lastError;
+}
+
+}  // namespace worker

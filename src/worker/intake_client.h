@@ -1,0 +1,50 @@
+// The worker's two calls to the cloud server: the active mall accounts at the start of a cycle and
+// the order hand-over at its end. Neither carries a token or any other credential.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mall/mall.h"
+#include "mall/mall_adapter.h"
+#include "net/http_client.h"
+#include "util/context.h"
+#include "worker/cloud_order.h"
+#include "worker/worker_timings.h"
+
+namespace worker {
+
+// Every call gets a client of its own; nothing is shared between calls.
+using HttpClientFactory = std::function<std::shared_ptr<net::HttpClient>()>;
+using WorkerLogFn = std::function<void(std::string_view)>;
+
+// Reads {"malls":[...]}: a missing or null "malls" is an empty list; text after the first JSON
+// value is ignored, as a streaming reader would leave it unread.
+[[nodiscard]] mall::Outcome<std::vector<mall::Mall>> decodeMallList(std::string_view body);
+
+class IntakeClient {
+ public:
+  // `log` writes a line to the worker log (the retry line of the hand-over).
+  IntakeClient(std::string cloudBaseURL, WorkerTimings timings, HttpClientFactory clients, WorkerLogFn log);
+
+  // GET /api/v1/malls. The status code is not looked at: any answer whose body decodes counts.
+  [[nodiscard]] mall::Outcome<std::vector<mall::Mall>> fetchActiveMallsWithContext(const util::Context& ctx) const;
+
+  // POST /api/v1/orders with "X-Orbex-Mode" equal to the body's "mode": up to two attempts, each
+  // followed by a pause when it fails. nullopt on a 200 answer, else the last error.
+  [[nodiscard]] std::optional<std::string> postOrdersToCentralWithContext(const util::Context& ctx,
+                                                                        const std::vector<CloudOrder>& orders,
+                                                                        const std::string& mode) const;
+
+ private:
+  std::string cloudBaseURL_;
+  WorkerTimings timings_;
+  HttpClientFactory clients_;
+  WorkerLogFn log_;
+};
+
+}  // namespace worker

@@ -1,0 +1,99 @@
+// The background order collector: run mode, interval, cycle state, totals and its own short log,
+// with the operations the control routes call, the scheduler and watchdog, and the cycle.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "mall/adapter_manager.h"
+#include "mall/random_source.h"
+#include "util/context.h"
+#include "worker/intake_client.h"
+#include "worker/trigger_slot.h"
+#include "worker/worker_status.h"
+#include "worker/worker_timings.h"
+
+namespace worker {
+
+struct WorkerOptions {
+  std::string cloudBaseURL;  // prefix of the cloud calls; no path
+  WorkerTimings timings;
+  std::shared_ptr<mall::AdapterManager> adapters;  // unset: the simulated marketplaces
+  HttpClientFactory httpClients;                   // unset: libcurl
+  mall::RandomSource* random = nullptr;            // unset: the process-wide source
+};
+
+class MallCollectorWorker {
+ public:
+  explicit MallCollectorWorker(WorkerOptions options);
+  // The product's worker lives as long as the process. Tests destroy theirs: this stops the
+  // background threads, cancels a running cycle and waits for every cycle thread to end.
+  ~MallCollectorWorker();
+  MallCollectorWorker(const MallCollectorWorker&) = delete;
+  MallCollectorWorker& operator=(const MallCollectorWorker&) = delete;
+
+  // Arranges the first trigger, starts the watchdog and the scheduler, and returns. Once only.
+  void start();
+
+  // Only the exact text "PROD" selects live mode; anything else selects TEST.
+  void setMode(std::string_view mode);
+  [[nodiscard]] WorkerStatus getStatus() const;
+  // 0 or less pauses the timer. Does not shorten a wait of the scheduler already under way.
+  void setInterval(std::int64_t minutes);
+  // Asks for a cycle now through the one-slot trigger, without waiting.
+  void triggerSync();
+
+  // Runs one collection cycle in the calling thread; ends at once when a cycle is running.
+  void executeSyncCycle();
+
+ private:
+  void addLog(std::string_view message);
+  void finishCycle(std::chrono::steady_clock::time_point started);
+  [[nodiscard]] std::chrono::milliseconds intervalLength(std::int64_t minutes) const;
+
+  void runScheduler();
+  void runWatchdog();
+  void launchCycle();
+  // Sleeps for `d`; false when the worker is being stopped.
+  bool pauseFor(std::chrono::steady_clock::duration d);
+
+  const std::string cloudBaseURL_;
+  const WorkerTimings timings_;
+  const std::shared_ptr<mall::AdapterManager> adapterMgr_;
+  mall::RandomSource& random_;
+  const IntakeClient intake_;
+
+  // The worker lock: not re-entrant, so nothing logs while holding it (addLog takes it itself).
+  mutable std::shared_mutex mu_;
+  WorkerFields fields_;
+  std::optional<util::Context> cycleCancel_;  // the running cycle's cancellation
+  std::uint64_t cycleCancelOwner_ = 0;        // which cycle put it there
+  std::uint64_t cycleSerial_ = 0;
+  std::chrono::steady_clock::time_point cycleStarted_{};
+
+  TriggerSlot triggerChan_;
+
+  // Lifetime of the background threads (only tests ever end them).
+  std::mutex lifeMu_;
+  std::condition_variable lifeChanged_;
+  bool stopping_ = false;
+  bool started_ = false;
+  bool schedulerArmed_ = false;  // the scheduler's first wait has begun
+  int cyclesRunning_ = 0;
+  std::thread startTimer_;
+  std::thread watchdog_;
+  std::thread scheduler_;
+};
+
+// The product's worker: the simulated marketplaces, libcurl and the fixed timings.
+[[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL);
+
+}  // namespace worker

@@ -1,0 +1,187 @@
+// One collection cycle: accounts from the cloud, every account's orders in parallel through its
+// adapter, the hand-over to the cloud, totals, and the story of it all in the worker log.
+#include <mutex>
+#include <vector>
+
+#include "util/strings.h"
+#include "worker/collection_pool.h"
+#include "worker/mall_collector_worker.h"
+
+namespace worker {
+
+namespace {
+
+constexpr const char* kSeparator = "==================================================";
+
+// What the per-account tasks of one cycle share, under the cycle lock.
+struct CycleData {
+  std::mutex mu;
+  std::vector<CloudOrder> collectedOrders;
+  std::int64_t okMalls = 0;
+  std::int64_t newCs = 0;
+  std::int64_t newReturns = 0;
+  std::int64_t newRefunds = 0;
+  std::vector<MallResult> results;  // one per account, in list order
+};
+
+struct AccountTask {
+  const mall::AdapterManager& adapters;
+  mall::RandomSource& random;
+  const WorkerTimings& timings;
+  const util::Context& cycleCtx;
+  bool prod;
+};
+
+// One account's collection. Writes nothing to the worker log and takes no worker lock.
+void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t position, CycleData& data) {
+  const auto adapter = t.adapters.resolveAdapter(account);
+  const util::Context mallCtx = t.cycleCtx.withTimeout(t.timings.mallFetchLimit);
+  auto fetched = adapter->fetchOrders(mallCtx, account, std::chrono::system_clock::now() - t.timings.orderLookback);
+  mallCtx.cancel();
+  if (!fetched.ok()) return;  // left out silently
+
+  // Simulated: these do not come from the adapter.
+  const std::int64_t cs = t.random.nextBelow(2);
+  const std::int64_t returns = t.random.nextBelow(2);
+  const std::int64_t refunds = t.random.nextBelow(2);
+  {
+    std::lock_guard lock(data.mu);
+    ++data.okMalls;
+    data.newCs += cs;
+    data.newReturns += returns;
+    data.newRefunds += refunds;
+    for (const auto& line : fetched.value) data.collectedOrders.push_back(makeCloudOrder(line));
+    data.results[position].fetchOk = true;
+    data.results[position].orders = static_cast<std::int64_t>(fetched.value.size());
+  }
+
+  if (t.prod) {
+    const mall::StockItemToSync sample{"GD-SAMPLE", "MALL-PRD-01", "MALL-OPT-01", 10 + t.random.nextBelow(50), false};
+    // Bound to the cycle, not to the account's fetch deadline; the answer is not used.
+    (void)adapter->syncStock(t.cycleCtx, account, {sample});
+  }
+}
+
+}  // namespace
+
+void MallCollectorWorker::executeSyncCycle() {
+  util::Context cycleCtx = util::Context::background();
+  std::string mode;
+  std::uint64_t cycleId = 0;
+  {
+    std::unique_lock lock(mu_);
+    if (fields_.state == kStateRunning) return;  // silently: one cycle at a time
+    cycleCtx = util::Context::background().withTimeout(timings_.cycleLimit);
+    cycleId = ++cycleSerial_;
+    cycleCancel_ = cycleCtx;
+    cycleCancelOwner_ = cycleId;
+    cycleStarted_ = std::chrono::steady_clock::now();
+    fields_.state = kStateRunning;
+    mode = fields_.mode;  // a mode change during the cycle waits for the next one
+  }
+  struct ExitSteps {
+    MallCollectorWorker& w;
+    const util::Context& ctx;
+    std::uint64_t id;
+    ~ExitSteps() {
+      ctx.cancel();
+      std::unique_lock lock(w.mu_);
+      // A cycle the watchdog gave up on may end after a newer one began; that one keeps its handle.
+      if (w.cycleCancelOwner_ == id) w.cycleCancel_.reset();
+    }
+  } exitSteps{*this, cycleCtx, cycleId};
+
+  const auto started = std::chrono::steady_clock::now();
+  const bool prod = mode == kModeProd;
+  addLog(kSeparator);
+  addLog(prod ? "▶ [실서버 운영 모드] PC 로컬 쇼핑몰 API 수집 및 재고 동기화 사이클 시작"
+              : "▶ [가상 테스트 모드] PC 로컬 쇼핑몰 API 수집 사이클 시작 (재고 변동 차단됨)");
+
+  auto accounts = intake_.fetchActiveMallsWithContext(cycleCtx);
+  if (!accounts.ok()) {
+    {
+      std::unique_lock lock(mu_);
+      fields_.lastCycleMalls.clear();
+    }
+    addLog("⚠️ 쇼핑몰 계정 조회 실패 (중앙 서버 연동): " + *accounts.error);
+    finishCycle(started);
+    return;
+  }
+  const std::vector<mall::Mall>& malls = accounts.value;
+  const auto count = static_cast<long long>(malls.size());
+  addLog(util::format("✓ 활성 연동 쇼핑몰 계정 %lld개 로드 완료 (쿠팡, 스마트스토어, 11번가 등)", count));
+
+  CycleData data;
+  data.results.resize(malls.size());
+  for (std::size_t i = 0; i < malls.size(); ++i) {
+    data.results[i].position = static_cast<std::int64_t>(i + 1);
+    data.results[i].adapter = std::string(mall::adapterKeyFor(malls[i].scmName, malls[i].mType));
+  }
+  addLog(util::format("⚡ Go 고루틴 병렬 수집 엔진 가동: %lld개 쇼핑몰 API 동시 비차단(Non-Blocking) 호출 시작...",
+                      count));
+  const AccountTask task{*adapterMgr_, random_, timings_, cycleCtx, prod};
+  runWithSlots(malls.size(), kCollectSlots, cycleCtx,
+               [&](std::size_t i) { collectAccount(task, malls[i], i, data); });
+
+  // Every per-account task has ended: the cycle data is this thread's alone from here on.
+  const auto orderCount = static_cast<long long>(data.collectedOrders.size());
+  addLog(util::format("✓ %lld/%lld개 쇼핑몰 API 고루틴 동시 응답 완료 (감지 주문 %lld건 / 재고변동 차단: %s)",
+                      static_cast<long long>(data.okMalls), count, orderCount, prod ? "false" : "true"));
+  {
+    std::unique_lock lock(mu_);
+    fields_.csCount += data.newCs;
+    fields_.returnsCount += data.newReturns;
+    fields_.refundsCount += data.newRefunds;
+    fields_.lastCycleMalls = std::move(data.results);
+  }
+
+  if (orderCount > 0) {
+    addLog(prod ? util::format("📤 [실서버 운영 모드] 수집된 %lld건의 주문을 중앙 서버로 전송 및 가용재고 자동 차감...",
+                               orderCount)
+                : util::format("📥 [가상 테스트 모드] 수집된 %lld건의 주문을 안전 모드로 서버에 기록합니다 (재고 차감 "
+                               "차단)...",
+                               orderCount));
+    // The orders go to the cloud in both modes; the mode travels with them.
+    if (auto error = intake_.postOrdersToCentralWithContext(cycleCtx, data.collectedOrders, mode)) {
+      addLog("⚠️ 중앙 서버 통신 오류: " + *error);
+    } else {
+      {
+        std::unique_lock lock(mu_);
+        fields_.ordersCount += orderCount;
+      }
+      addLog(prod ? "✓ 실서버 주문 적재 및 재고 차감 완료!" : "✓ 가상 테스트 수집 적재 완료! (실제 판매 및 재고 영향 없음 - 안전)");
+    }
+  } else {
+    addLog("✓ 신규 주문 없음 (전 채널 최신 상태 유지 중)");
+  }
+
+  if (prod) {
+    // Counted whatever the stock pushes answered, and after a failed hand-over too.
+    std::unique_lock lock(mu_);
+    fields_.stockUpdated += 3 * data.okMalls;
+  }
+  finishCycle(started);
+}
+
+void MallCollectorWorker::finishCycle(std::chrono::steady_clock::time_point started) {
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::int64_t interval;
+  std::optional<TimePoint> next;
+  {
+    std::unique_lock lock(mu_);
+    const auto now = std::chrono::system_clock::now();
+    fields_.lastSync = now;
+    interval = fields_.intervalMin;
+    if (interval > 0) fields_.nextSync = now + intervalLength(interval);
+    next = fields_.nextSync;
+    fields_.state = kStateIdle;
+  }
+  addLog(util::format("■ 수집 사이클 완료 (소요 시간: %.2f초)", elapsed));
+  if (interval > 0) {
+    addLog(util::format("다음 정기 수집 예정: %s (%lld분 후)", clockTime(*next).c_str(),
+                        static_cast<long long>(interval)));
+  }
+  addLog(kSeparator);
+}
+
+}  // namespace worker

@@ -1,0 +1,29 @@
+// Every fixed duration of the collector worker in one place, with the product's values as
+// defaults, so tests can run the scheduler, the watchdog and the deadlines in milliseconds.
+#pragma once
+
+#include <chrono>
+
+namespace worker {
+
+struct WorkerTimings {
+  std::chrono::milliseconds startTrigger{2'000};    // first trigger after Start
+  std::chrono::milliseconds watchdogEvery{10'000};  // watchdog check period
+  std::chrono::milliseconds watchdogGiveUp{75'000};  // a cycle older than this is given up
+  std::chrono::milliseconds cycleLimit{60'000};     // a cycle's own deadline
+  std::chrono::milliseconds mallFetchLimit{5'000};  // one account's fetch, inside the cycle's deadline
+  std::chrono::milliseconds mallListTimeout{10'000};  // GET /api/v1/malls, whole exchange
+  std::chrono::milliseconds orderPostTimeout{8'000};  // each POST /api/v1/orders attempt
+  std::chrono::milliseconds orderRetryPause{1'000};   // after each failed hand-over attempt
+  std::chrono::milliseconds intervalUnit{60'000};     // one minute of intervalMin
+  std::chrono::hours orderLookback{24};               // `since` given to the adapters
+};
+
+// At most this many accounts are collected at the same time.
+inline constexpr int kCollectSlots = 24;
+
+// Intervals are capped here for time arithmetic (about 100 years), so a huge stored interval
+// neither overflows a clock nor wraps round to a timer that runs out at once.
+inline constexpr long long kLongestIntervalMin = 100LL * 366 * 24 * 60;
+
+}  // namespace worker

@@ -1,0 +1,185 @@
+// The five worker routes as handlers: CORS choices, body validation and answers.
+#include "worker/control_routes.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_exchange.h"
+#include "unit/worker/worker_test_support.h"
+
+using testing_support::FakeExchange;
+using testing_support::makeRequest;
+using worker_testing::messages;
+
+namespace {
+
+constexpr const char* kInvalid = "{\"error\":\"invalid request\"}\n";
+
+class WorkerRoutes : public ::testing::Test {
+ protected:
+  WorkerRoutes() {
+    worker::WorkerOptions o;
+    o.cloudBaseURL = "http://127.0.0.1:9";
+    o.timings = worker_testing::quietTimings();
+    worker_ = std::make_shared<worker::MallCollectorWorker>(std::move(o));
+    routes_ = worker::makeWorkerRoutes(worker_);
+  }
+
+  net::Response call(const net::Handler& h, const char* method, const char* path,
+                     std::optional<std::string> body = std::string(), int* bodyReads = nullptr) {
+    FakeExchange ex(makeRequest(method, path), std::move(body));
+    h(ex);
+    if (bodyReads) *bodyReads = ex.bodyReads;
+    return ex.answer;
+  }
+
+  std::size_t logCount() const { return worker_->getStatus().logs.size(); }
+
+  worker_testing::DebugLogCapture debugLog_;
+  std::shared_ptr<worker::MallCollectorWorker> worker_;
+  worker::WorkerRoutes routes_;
+};
+
+void expectCors(const net::Response& r, const std::string& name) {
+  EXPECT_EQ(r.headers.get("Access-Control-Allow-Origin"), "*") << name;
+  EXPECT_EQ(r.headers.get("Access-Control-Allow-Methods"), "GET, POST, OPTIONS") << name;
+}
+
+void expectInvalid(const net::Response& r, const std::string& name) {
+  EXPECT_EQ(r.status, 400) << name;
+  EXPECT_EQ(r.body, kInvalid) << name;
+  EXPECT_EQ(r.headers.get("Content-Type"), "text/plain; charset=utf-8") << name;
+  EXPECT_EQ(r.headers.get("X-Content-Type-Options"), "nosniff") << name;
+}
+
+}  // namespace
+
+TEST_F(WorkerRoutes, statusAnswersTheStatusDocumentForAnyMethod) {
+  for (const char* method : {"GET", "POST", "DELETE"}) {
+    const auto r = call(routes_.status, method, "/api/local/worker/status");
+    EXPECT_EQ(r.status, 200) << method;
+    EXPECT_EQ(r.headers.get("Content-Type"), "application/json") << method;
+    expectCors(r, method);
+    EXPECT_EQ(r.body, json::encode(worker::toJson(worker_->getStatus())) + "\n") << method;
+    EXPECT_TRUE(r.body.starts_with("{\"state\":\"IDLE\",\"mode\":\"TEST\",\"interval_min\":10,")) << r.body;
+  }
+}
+
+TEST_F(WorkerRoutes, preflightTouchesNothing) {
+  const std::pair<const net::Handler*, const char*> routes[] = {
+      {&routes_.status, "status"}, {&routes_.trigger, "trigger"},
+      {&routes_.safePull, "safe-pull"}, {&routes_.interval, "interval"}};
+  for (const auto& [handler, name] : routes) {
+    const auto before = logCount();
+    int reads = -1;
+    const auto r = call(*handler, "OPTIONS", "/api/local/worker/x", std::string("{\"interval_min\":1}"), &reads);
+    EXPECT_EQ(r.status, 200) << name;
+    EXPECT_EQ(r.body, "") << name;
+    EXPECT_FALSE(r.headers.has("Content-Type")) << name;
+    expectCors(r, name);
+    EXPECT_EQ(reads, 0) << name;
+    EXPECT_EQ(logCount(), before) << name;
+  }
+  EXPECT_EQ(worker_->getStatus().intervalMin, 10);
+  EXPECT_EQ(worker_->getStatus().mode, "TEST");
+}
+
+TEST_F(WorkerRoutes, triggerAnswersSuccessAlsoWhenASignalIsWaiting) {
+  for (const char* method : {"GET", "POST"}) {
+    const auto r = call(routes_.trigger, method, "/api/local/worker/trigger");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"success\":true}\n");
+    expectCors(r, method);
+  }
+  const auto logs = messages(worker_->getStatus().logs);
+  EXPECT_EQ(logs[logs.size() - 2], "사용자 요청: 즉시 쇼핑몰 전체 수집/동기화 작업을 시작합니다.");
+  EXPECT_EQ(logs.back(), "이미 수집 작업이 대기 중이거나 실행 중입니다.");
+}
+
+TEST_F(WorkerRoutes, safePullSwitchesToTestThenTriggers) {
+  worker_->setMode("PROD");
+  const auto r = call(routes_.safePull, "POST", "/api/local/worker/safe-pull");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body,
+            "{\"message\":\"로컬 Brimvault.exe 브릿지가 [🟡 안전 가져오기(조회 전용) 모드]로 수집 테스트를 "
+            "시작했습니다. (재고 차감 100% 차단)\",\"mode\":\"TEST\",\"success\":true}\n");
+  expectCors(r, "safe-pull");
+  const auto s = worker_->getStatus();
+  EXPECT_EQ(s.mode, "TEST");
+  const auto logs = messages(s.logs);
+  EXPECT_TRUE(logs[logs.size() - 2].starts_with("🛡️ [모드 전환] 가상 테스트 모드")) << logs[logs.size() - 2];
+  EXPECT_EQ(logs.back(), "사용자 요청: 즉시 쇼핑몰 전체 수집/동기화 작업을 시작합니다.");
+}
+
+TEST_F(WorkerRoutes, intervalBodies) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> body;
+    std::optional<std::int64_t> interval;  // nullopt: refused with 400
+  };
+  const std::vector<Case> cases{
+      {"number", R"({"interval_min":5})", 5},
+      {"empty object pauses", "{}", 0},
+      {"null member pauses", R"({"interval_min":null})", 0},
+      {"null document pauses", "null", 0},
+      {"negative stored as is", R"({"interval_min":-3})", -3},
+      {"other members ignored", R"({"mode":"PROD","interval_min":2})", 2},
+      {"text after the value", "{\"interval_min\":4} trailing", 4},
+      {"number as text", R"({"interval_min":"5"})", std::nullopt},
+      {"fraction", R"({"interval_min":5.5})", std::nullopt},
+      {"exponent", R"({"interval_min":1e1})", std::nullopt},
+      {"empty body", "", std::nullopt},
+      {"not JSON", "interval=5", std::nullopt},
+      {"array", "[5]", std::nullopt},
+      {"unreadable body", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    worker_->setInterval(7);
+    const auto before = logCount();
+    const auto r = call(routes_.interval, "POST", "/api/local/worker/interval", c.body);
+    expectCors(r, c.name);
+    if (!c.interval) {
+      expectInvalid(r, c.name);
+      EXPECT_EQ(worker_->getStatus().intervalMin, 7) << c.name;
+      EXPECT_EQ(logCount(), before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 200) << c.name;
+    EXPECT_EQ(r.headers.get("Content-Type"), "application/json") << c.name;
+    EXPECT_EQ(r.body, "{\"success\":true}\n") << c.name;
+    EXPECT_EQ(worker_->getStatus().intervalMin, *c.interval) << c.name;
+  }
+}
+
+TEST_F(WorkerRoutes, modeBodies) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::optional<std::string> body;
+    const char* workerMode;  // nullptr: refused with 400
+    const char* answer;
+  };
+  const std::vector<Case> cases{
+      {"live", "POST", R"({"mode":"PROD"})", "PROD", "{\"mode\":\"PROD\",\"success\":true}\n"},
+      {"lower case echoed but TEST", "POST", R"({"mode":"prod"})", "TEST", "{\"mode\":\"prod\",\"success\":true}\n"},
+      {"escaped echo", "POST", R"({"mode":"<PROD>"})", "TEST", "{\"mode\":\"\\u003cPROD\\u003e\",\"success\":true}\n"},
+      {"missing member", "POST", "{}", "TEST", "{\"mode\":\"\",\"success\":true}\n"},
+      {"null member", "GET", R"({"mode":null})", "TEST", "{\"mode\":\"\",\"success\":true}\n"},
+      {"number", "POST", R"({"mode":1})", nullptr, kInvalid},
+      {"no body", "POST", "", nullptr, kInvalid},
+      {"preflight has no body", "OPTIONS", "", nullptr, kInvalid},
+  };
+  for (const auto& c : cases) {
+    worker_->setMode("PROD");
+    const auto r = call(routes_.mode, c.method, "/api/local/worker/mode", c.body);
+    EXPECT_FALSE(r.headers.has("Access-Control-Allow-Origin")) << c.name;
+    EXPECT_EQ(r.body, c.answer) << c.name;
+    if (c.workerMode == nullptr) {
+      expectInvalid(r, c.name);
+      EXPECT_EQ(worker_->getStatus().mode, "PROD") << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 200) << c.name;
+    EXPECT_EQ(r.headers.get("Content-Type"), "application/json") << c.name;
+    EXPECT_EQ(worker_->getStatus().mode, c.workerMode) << c.name;
+  }
+}
