@@ -1,0 +1,54 @@
+// The Antigravity CLI bridge: finding the tool, asking its version and running one sheet analysis.
+// The tool is started directly with an argument list, so no cell text is ever read by a shell.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "agy/analyze_prompt.h"
+#include "agy/column_mapping.h"
+#include "platform/file_ops.h"
+#include "platform/process.h"
+
+namespace agy {
+
+struct AgyTimings {
+  std::chrono::milliseconds versionProbe{4000};
+  std::chrono::milliseconds analyze{40000};
+};
+
+// What the search looks at, so it can be tested without touching the machine.
+struct AgySearchEnv {
+  std::function<std::optional<std::string>(const char* name)> env;
+  std::function<platform::FileKind(const std::string& path)> kind;
+  std::function<bool(const std::string& path)> executable;
+  static AgySearchEnv system();
+};
+
+// AGY_PATH, then <home>/.gemini/bin/agy.exe and <home>/AppData/Local/agy/bin/agy.exe (home from
+// USERPROFILE, else HOME), then "agy" on PATH. A PATH hit in a relative folder (an empty entry or
+// ".": the current folder) fails the search. "" when nothing is found. Nothing is cached.
+[[nodiscard]] std::string findAgyBinary(const AgySearchEnv& search);
+[[nodiscard]] std::string findLocalAgyBinary();
+
+using ProcessRunner = std::function<platform::ProcessResult(const platform::ProcessSpec&)>;
+
+// The nine arguments of an analysis run.
+[[nodiscard]] std::vector<std::string> analyzeArguments(const SampleRows& rows);
+
+// "--version", killed after `timeout`; its output trimmed. Exit status and errors are not looked at.
+[[nodiscard]] std::string probeAgyVersion(const std::string& agyBin, std::chrono::milliseconds timeout,
+                                          const ProcessRunner& run = platform::runProcess);
+
+// One analysis in the temporary folder `workDir`, killed after `timeout`. The error text is one of
+// the messages "agy 실행 실패: ", "agy JSON 응답 파싱 실패: ", "agy 분석 미완료: " and
+// "컬럼 매핑 JSON 추출 실패: ", each followed by the cause.
+[[nodiscard]] std::variant<LocalPackingColumnMapping, std::string> runLocalAgyAnalyzeSheet(
+    const std::string& agyBin, const SampleRows& sampleRows, const std::string& workDir,
+    std::chrono::milliseconds timeout, const ProcessRunner& run = platform::runProcess);
+
+}  // namespace agy

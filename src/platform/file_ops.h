@@ -1,0 +1,50 @@
+// File operations the self-update and the CLI discovery need beyond platform/files.h: streaming
+// writes with chosen permission bits, chunked reads, removal and simple probes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class FileKind { Missing, Folder, Other };
+
+// What is at `path` (links followed). Other = anything that is not a folder.
+[[nodiscard]] FileKind fileKind(const std::string& path);
+
+// A file, not a folder, that this process may execute.
+[[nodiscard]] bool isExecutableFile(const std::string& path);
+
+// Deletes the file; false when it is missing or cannot be deleted.
+bool removeFile(const std::string& path);
+
+// Creates or empties the file (permission bits `mode` when it is created) and writes `content`.
+// Returns the error text on failure.
+[[nodiscard]] std::optional<std::string> writeFile(const std::string& path, std::string_view content, int mode);
+
+// Hands the file's bytes to `onChunk` piece by piece; returns the error text on failure.
+[[nodiscard]] std::optional<std::string> readFileChunks(const std::string& path,
+                                                        const std::function<void(std::string_view)>& onChunk);
+
+// A file written piece by piece, closed when the object goes away.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile() { close(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates or empties the file (permission bits `mode` when it is created); the error text on failure.
+  [[nodiscard]] std::optional<std::string> open(const std::string& path, int mode);
+  [[nodiscard]] std::optional<std::string> write(std::string_view data);
+  void close();
+  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace platform

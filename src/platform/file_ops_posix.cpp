@@ -1,0 +1,95 @@
+// POSIX side of platform/file_ops.h. Error texts read like "open /tmp/x: permission denied".
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_ops.h"
+
+namespace platform {
+
+namespace {
+
+std::string errorText(const char* op, const std::string& path, int err) {
+  std::string text = std::strerror(err);
+  // strerror capitalises ("Permission denied"); the product's lines use the lower-case form.
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return std::string(op) + " " + path + ": " + text;
+}
+
+std::optional<std::string> writeAll(int fd, const std::string& path, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errorText("write", path, errno);
+    if (n == 0) return errorText("write", path, ENOSPC);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileKind fileKind(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+  return S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<std::string> writeFile(const std::string& path, std::string_view content, int mode) {
+  OutputFile file;
+  if (auto err = file.open(path, mode)) return err;
+  if (auto err = file.write(content)) return err;
+  file.close();
+  return std::nullopt;
+}
+
+std::optional<std::string> readFileChunks(const std::string& path,
+                                          const std::function<void(std::string_view)>& onChunk) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errorText("open", path, errno);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return errorText("read", path, err);
+    }
+    if (n == 0) break;
+    onChunk(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::open(const std::string& path, int mode) {
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd_ < 0) return errorText("open", path, errno);
+  path_ = path;
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::write(std::string_view data) {
+  if (fd_ < 0) return errorText("write", path_, EBADF);
+  return writeAll(fd_, path_, data);
+}
+
+void OutputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The self-update's install step: download the offered executable, check it against the announced
+// digest, write the replacement script, start it and end the process; and the start-up clean-up.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "update/update_checker.h"
+#include "update/update_state.h"
+
+namespace update {
+
+// The download path on the cloud server.
+inline constexpr const char* kDownloadPath = "/download/Brimvault.exe";
+
+struct InstallerConfig {
+  std::shared_ptr<net::HttpClient> http;
+  std::string cloudBaseUrl;
+  std::string tempDir;
+  std::function<std::string()> executablePath;  // "" when the OS cannot tell
+  std::function<long()> processId;
+  // Starts the script's program without waiting; false when it could not be started.
+  std::function<bool(const std::string& program, const std::vector<std::string>& args)> startScript;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::function<void(int status)> exitProcess;  // ends the process at once, no clean-up
+
+  // The real operating system behind every member.
+  static InstallerConfig system(std::shared_ptr<net::HttpClient> http, std::string cloudBaseUrl);
+};
+
+// Either ends the process (the script takes over) or returns after logging why it stopped.
+// A relative `downloadUrl` (leading "/") is taken from the cloud base URL.
+void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const InstallerConfig& config,
+                     const UpdateTimings& timings);
+
+// The background install task: waits `installDelay`, then applySelfUpdate(kDownloadPath).
+void startInstallTask(std::shared_ptr<UpdateState> state, std::shared_ptr<const InstallerConfig> config,
+                      UpdateTimings timings);
+
+// Deletes what an earlier update may have left in the temporary folder; missing files are passed over.
+void cleanupOldBinary(const std::string& tempDir);
+
+}  // namespace update

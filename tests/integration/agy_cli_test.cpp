@@ -1,0 +1,198 @@
+// The sheet-analysis bridge against a real child process: the project's fake CLI records how it was
+// started and answers from files beside it; the routes are reached through the real route table.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "agy/packing_routes.h"
+#include "embed/embedded_fs.h"
+#include "host/routes.h"
+#include "net/http_server.h"
+#include "net/reverse_proxy.h"
+#include "support/raw_http.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kSuccess = R"({"status":"SUCCESS","response":"```json\n{\"header_row_index\":1,\"qty_col\":7}\n```"})";
+
+class AgyCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("agy-cli-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    toolDir_ = dir_ / "도구 folder";
+    workDir_ = dir_ / "work dir";
+    fs::create_directories(toolDir_);
+    fs::create_directories(workDir_);
+    fs::copy_file(FAKE_AGY_EXE, tool());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string tool() const { return (toolDir_ / "agy").string(); }
+  void script(const std::string& name, const std::string& content) const {
+    std::ofstream(toolDir_ / name, std::ios::binary) << content;
+  }
+  std::string recorded(const std::string& name) const {
+    std::ifstream in(toolDir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> recordedArgs() const {
+    std::vector<std::string> args;
+    std::string all = recorded("record.args");
+    std::size_t start = 0;
+    for (std::size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1) {
+      args.push_back(all.substr(start, nul - start));
+    }
+    return args;
+  }
+  std::variant<agy::LocalPackingColumnMapping, std::string> analyze(const agy::SampleRows& rows,
+                                                                    std::chrono::milliseconds limit = 20s) {
+    return agy::runLocalAgyAnalyzeSheet(tool(), rows, workDir_.string(), limit);
+  }
+
+  fs::path dir_, toolDir_, workDir_;
+};
+
+std::string errorOf(const std::variant<agy::LocalPackingColumnMapping, std::string>& r) {
+  return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "";
+}
+
+}  // namespace
+
+TEST_F(AgyCli, argumentsArriveUnchangedInTheWorkingFolder) {
+  script("answer.txt", kSuccess);
+  // Shell syntax in cells must reach the tool as plain text inside the one prompt argument.
+  const agy::SampleRows rows{std::vector<std::string>{"$(touch pwned)", "`touch pwned`; echo \"q\" > x", "a'b"},
+                             std::vector<std::string>{"* ?", "%PATH%", "줄\n바꿈"}};
+  auto result = analyze(rows);
+  ASSERT_EQ(errorOf(result), "");
+  EXPECT_EQ(std::get<agy::LocalPackingColumnMapping>(result).qtyCol, 7);
+  EXPECT_EQ(recordedArgs(), agy::analyzeArguments(rows));
+  EXPECT_EQ(recordedArgs().size(), 9u);
+  EXPECT_EQ(recorded("record.cwd"), workDir_.string());
+  EXPECT_FALSE(fs::exists(workDir_ / "pwned"));
+  EXPECT_FALSE(fs::exists(toolDir_ / "pwned"));
+}
+
+TEST_F(AgyCli, exitStatusTimeOutAndStartFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string error;  // "" = mapping
+  };
+  const std::vector<Case> cases{
+      {"exit 1, nothing printed", {{"exit_status", "1"}}, "agy 실행 실패: exit status 1"},
+      {"exit 1 after a complete answer", {{"exit_status", "1"}, {"answer.txt", kSuccess}}, ""},
+      {"still running at the limit, nothing printed", {{"hang", ""}}, "agy 실행 실패: signal: killed"},
+      {"still running after printing the answer", {{"hang", ""}, {"answer.txt", kSuccess}}, ""},
+      {"output closed but still running", {{"hang_closed", ""}}, "agy 실행 실패: signal: killed"},
+      {"answer without SUCCESS", {{"answer.txt", R"({"status":"FAILED","error":"login required"})"}},
+       "agy 분석 미완료: login required"},
+  };
+  for (const auto& c : cases) {
+    for (const char* f : {"exit_status", "hang", "hang_closed", "answer.txt"}) fs::remove(toolDir_ / f);
+    for (const auto& [name, content] : c.files) script(name, content);
+    EXPECT_EQ(errorOf(analyze({}, 700ms)), c.error) << c.name;
+  }
+
+  ::chmod(tool().c_str(), 0644);
+  EXPECT_EQ(errorOf(analyze({})), "agy 실행 실패: start " + tool() + ": permission denied");
+}
+
+TEST_F(AgyCli, versionProbe) {
+  script("version.txt", "  agy version 1.4.2\n\n");
+  EXPECT_EQ(agy::probeAgyVersion(tool(), 4s), "agy version 1.4.2");
+  EXPECT_EQ(recordedArgs(), std::vector<std::string>{"--version"});
+  fs::remove(toolDir_ / "version.txt");
+  script("version.stderr", "agy 1.4.2\n");
+  EXPECT_EQ(agy::probeAgyVersion(tool(), 4s), "");
+}
+
+TEST_F(AgyCli, discoveryOnARealFileTree) {
+  fs::create_directories(dir_ / "home/.gemini/bin");
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(tool(), dir_ / "bin/agy");
+  std::map<std::string, std::string> env{{"AGY_PATH", toolDir_.string()},  // a folder: passed over
+                                         {"HOME", (dir_ / "home").string()},
+                                         {"PATH", "/nonexistent:" + (dir_ / "bin").string()}};
+  agy::AgySearchEnv search = agy::AgySearchEnv::system();
+  search.env = [&env](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  EXPECT_EQ(agy::findAgyBinary(search), (dir_ / "bin/agy").string());
+  std::ofstream(dir_ / "home/.gemini/bin/agy.exe") << "not even executable";
+  EXPECT_EQ(agy::findAgyBinary(search), (dir_ / "home/.gemini/bin/agy.exe").string());
+  env["AGY_PATH"] = tool();
+  EXPECT_EQ(agy::findAgyBinary(search), tool());
+}
+
+// The routes as the page reaches them: through the real route table and the local server.
+TEST_F(AgyCli, routesThroughTheLocalServer) {
+  script("answer.txt", kSuccess);
+  script("version.txt", "1.4.2\n");
+  std::string error;
+  auto listener = platform::listenTcp("127.0.0.1", 0, true, &error);
+  ASSERT_TRUE(listener) << error;
+  const auto port = listener->port();
+  net::Router router;
+  host::RouteDeps deps;
+  deps.ui = *embed::uiTree().sub("ui");
+  deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse("http://127.0.0.1:9"));
+  deps.erpState = std::make_shared<host::ErpStateRoute>((dir_ / "state.json").string());
+  deps.hostName = [] { return std::string("pc"); };
+  deps.now = [] { return std::time(nullptr); };
+  const std::string bin = tool();
+  const std::string work = workDir_.string();
+  deps.registerAgyRoutes = [&](net::Router& r, host::CorsFn setCORS) {
+    agy::AgyTools tools;
+    tools.find = [bin] { return bin; };
+    tools.version = [](const std::string& b) { return agy::probeAgyVersion(b, 4s); };
+    tools.analyze = [work](const std::string& b, const agy::SampleRows& rows) {
+      return agy::runLocalAgyAnalyzeSheet(b, rows, work, 20s);
+    };
+    agy::registerLocalAgyPackingRoutes(r, setCORS, tools);
+  };
+  host::registerRoutes(router, std::move(deps));
+  net::HttpServer server(router, host::localGateConfig(port));
+  std::thread serving([&] { (void)server.serve(*listener); });
+
+  auto status = testing_support::request(port, "GET", "/api/local/packing/agy-status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->status, 200);
+  EXPECT_EQ(status->body, R"({"available":true,"binary":")" + bin + R"(","version":"1.4.2"})" "\n");
+  EXPECT_EQ(status->headers.get("Access-Control-Allow-Origin"), "*");
+
+  const std::string body = R"({"sheets":[{"file_name":"pk.xlsx","sheet_name":"Sheet1","sample_rows":[["품번","수량"]]}]})";
+  auto analysis = testing_support::request(port, "POST", "/api/local/packing/agy-analyze",
+                                           {"Content-Type: application/json"}, body);
+  ASSERT_TRUE(analysis);
+  EXPECT_EQ(analysis->status, 200);
+  EXPECT_EQ(analysis->body,
+            R"({"errors":null,"mappings":{"pk.xlsx|Sheet1":{"header_row_index":1,"style_col":0,"sku_col":0,)"
+            R"("name_col":0,"brand_col":0,"color_col":0,"size_col":0,"qty_col":7,"tag_price_col":0,)"
+            R"("cost_price_col":0,"supply_rate_col":0,"pallet_col":0,"box_col":0,"restrict_col":0,)"
+            R"("combined_sku_in_style":false,"format_title":""}},"success":true})"
+            "\n");
+  EXPECT_EQ(recordedArgs().at(1), agy::buildAnalyzePrompt({std::vector<std::string>{"품번", "수량"}}));
+
+  auto get = testing_support::request(port, "GET", "/api/local/packing/agy-analyze");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(get->body, "{\"error\":\"Method not allowed\"}\n");
+
+  server.stop(*listener);
+  serving.join();
+}

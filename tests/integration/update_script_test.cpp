@@ -1,0 +1,115 @@
+// The POSIX updater script run for real: it waits for the old process, swaps the executable,
+// starts the new one from the same path and removes the download and itself.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_ops.h"
+#include "platform/process.h"
+#include "update/updater_script.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A stand-in for the old program: `sleep <seconds>`, reaped by a thread so that it does not linger
+// as a zombie. The future gives its wait status.
+struct OldProcess {
+  pid_t pid = -1;
+  std::future<int> status;
+
+  explicit OldProcess(const char* seconds) {
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>(seconds), nullptr};
+    EXPECT_EQ(::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+    status = std::async(std::launch::async, [p = pid] {
+      int st = 0;
+      ::waitpid(p, &st, 0);
+      return st;
+    });
+  }
+};
+
+class UpdaterScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("updater-script-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "임시 폴더");
+    fs::create_directories(dir_ / "앱 폴더");
+    exe_ = dir_ / "앱 폴더" / "Brimvault";
+    std::ofstream(exe_) << "old build";
+    ::chmod(exe_.c_str(), 0755);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the new "build" (a script that notes how it was started) and runs the updater to its end.
+  platform::ProcessResult runUpdater(pid_t oldPid) {
+    const fs::path temp = dir_ / "임시 폴더";
+    newExe_ = temp / "brimvault_new.exe";
+    newBuild_ = "#!/bin/sh\nif kill -0 " + std::to_string(oldPid) + " 2>/dev/null; then s=alive; else s=gone; fi\n" +
+                "printf '%s %s\\n' \"$s\" \"$0\" > '" + (dir_ / "marker").string() + "'\n";
+    std::ofstream(newExe_) << newBuild_;
+    auto launch = update::planUpdaterLaunch(temp.string(), newExe_.string(), exe_.string(), oldPid);
+    EXPECT_EQ(platform::writeFile(launch.scriptPath, launch.scriptText, 0755), std::nullopt);
+    script_ = launch.scriptPath;
+    return platform::runProcess(platform::ProcessSpec{launch.program, launch.args, "", 30s});
+  }
+
+  std::string waitForMarker() const {
+    for (int i = 0; i < 500; ++i) {
+      auto text = readAll(dir_ / "marker");
+      if (!text.empty()) return text;
+      std::this_thread::sleep_for(20ms);
+    }
+    return "";
+  }
+
+  fs::path dir_, exe_, newExe_, script_;
+  std::string newBuild_;
+};
+
+}  // namespace
+
+TEST_F(UpdaterScript, waitsForTheOldProcessThenSwapsAndStartsTheNewBuild) {
+  OldProcess old("1");
+  auto run = runUpdater(old.pid);
+  EXPECT_EQ(run.errorText(), "");
+  EXPECT_EQ(waitForMarker(), "gone " + exe_.string() + "\n");
+  EXPECT_TRUE(WIFEXITED(old.status.get())) << "the old process ended by itself";
+  EXPECT_EQ(readAll(exe_), newBuild_);
+  EXPECT_TRUE(platform::isExecutableFile(exe_.string()));
+  EXPECT_FALSE(fs::exists(newExe_));
+  EXPECT_FALSE(fs::exists(script_));
+  EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
+}
+
+TEST_F(UpdaterScript, endsAnOldProcessThatDoesNotEndByItself) {
+  OldProcess old("120");
+  auto run = runUpdater(old.pid);
+  EXPECT_EQ(run.errorText(), "");
+  const int st = old.status.get();
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
+  EXPECT_EQ(waitForMarker(), "gone " + exe_.string() + "\n");
+  EXPECT_EQ(readAll(exe_), newBuild_);
+}
