@@ -1,14 +1,62 @@
 #!/usr/bin/env bash
-# Runs the product as a developer sees it: the local cloud stand-in (when built) and the desktop host.
+# Runs the product as a developer sees it: the local cloud stand-in (brimvault-devcloud) and the
+# desktop host together. The host opens its app window when a browser is found; Ctrl-C stops both.
+# Arguments go to brimvault-devcloud, e.g. `bash scripts/run.sh --reset`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release/bin
+cloudPort=18600 # the cloud base URL of a development build
+page=http://127.0.0.1:18583
 
-if [ -x "$bin/brimvault-devcloud" ]; then
-  "$bin/brimvault-devcloud" &
-  cloud=$!
-  trap 'kill $cloud 2>/dev/null || true' EXIT
+for exe in brimvault brimvault-devcloud; do
+  if [ ! -x "$bin/$exe" ]; then
+    echo "run: $bin/$exe is missing; run 'make build' first" >&2
+    exit 1
+  fi
+done
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+pids=()
+stopAll() {
+  trap - INT TERM EXIT
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap 'stopAll; exit 130' INT
+trap 'stopAll; exit 143' TERM
+trap stopAll EXIT
+
+if listening "$cloudPort"; then
+  echo "run: 127.0.0.1:$cloudPort is already taken; the product will use whatever answers there as its cloud"
+else
+  # First start on this machine: it seeds its database and prints the staff passwords once.
+  "$bin/brimvault-devcloud" --port "$cloudPort" "$@" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    listening "$cloudPort" && break
+    if ! kill -0 "${pids[0]}" 2>/dev/null; then
+      echo "run: brimvault-devcloud stopped before it listened" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
 fi
 
-echo "Brimvault WorkStation: http://127.0.0.1:18583  (debug log: ${TMPDIR:-/tmp}/brimvault_client_debug.log)"
-"$bin/brimvault"
+if listening 18583; then
+  echo "run: the product already runs at $page; this start brings its window to the front and ends"
+fi
+"$bin/brimvault" &
+pids+=($!)
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Brimvault WorkStation: $page (opening the app window)"
+else
+  echo "Brimvault WorkStation: open $page in a browser (no display for an app window here)"
+fi
+echo "debug log: ${TMPDIR:-/tmp}/brimvault_client_debug.log; Ctrl-C stops the product and the cloud"
+
+# When either program ends, the other one is stopped too.
+status=0
+wait -n "${pids[@]}" || status=$?
+exit "$status"

@@ -49,7 +49,9 @@ std::optional<GateRefusal> checkSameOriginWrite(const Request& req, const GateCo
 
 std::optional<GateRefusal> checkRequest(const Request& req, const GateConfig& config) {
   if (auto r = checkFraming(req)) return r;
-  if (auto r = checkHost(req, config.port)) return r;
+  if (config.requireLocalHost) {
+    if (auto r = checkHost(req, config.port)) return r;
+  }
   return checkSameOriginWrite(req, config);
 }
 

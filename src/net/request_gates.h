@@ -23,6 +23,9 @@ struct GateRefusal {
 
 struct GateConfig {
   std::uint16_t port = 18583;
+  // Whether the Host must name this server by 127.0.0.1 or localhost. The local server needs it
+  // against DNS rebinding; a server reached under other names (the development cloud) turns it off.
+  bool requireLocalHost = true;
   // Exact paths whose every request (or only POST, when listed in postOnlyPaths) changes state.
   std::vector<std::string> writePaths;
   std::vector<std::string> postOnlyWritePaths;

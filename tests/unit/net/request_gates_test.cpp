@@ -87,3 +87,28 @@ TEST(RequestGates, ambiguousFramingClosesTheConnection) {
   EXPECT_EQ(refusal->status, 400);
   EXPECT_TRUE(refusal->closeConnection);
 }
+
+TEST(RequestGates, hostCheckCanBeTurnedOffButFramingStays) {
+  net::GateConfig open;
+  open.requireLocalHost = false;
+  struct Case {
+    const char* name;
+    std::vector<net::Header> headers;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"other port", {{"Host", "127.0.0.1:18600"}}, 0},
+      {"rebound name", {{"Host", "evil.example:18583"}}, 0},
+      {"missing", {}, 0},
+      {"ambiguous framing", {{"Host", "127.0.0.1:18600"}, {"Content-Length", "5"}, {"Transfer-Encoding", "chunked"}},
+       400},
+  };
+  for (const auto& c : cases) {
+    auto refusal = net::checkRequest(make("POST", "/api/v1/orders", c.headers), open);
+    EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.name;
+  }
+  // The default keeps the local server's Host check.
+  auto byDefault = net::checkRequest(make("GET", "/", {{"Host", "127.0.0.1:18600"}}), net::GateConfig{});
+  ASSERT_TRUE(byDefault);
+  EXPECT_EQ(byDefault->status, 421);
+}

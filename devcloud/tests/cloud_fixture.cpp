@@ -1,0 +1,61 @@
+#include "cloud_fixture.h"
+
+#include <stdexcept>
+
+#include "devcloud/schema.h"
+#include "devcloud/seed.h"
+
+namespace devcloud_test {
+
+namespace {
+// Test accounts need no slow hashes; the format and the check are the same.
+constexpr int kTestIterations = 1000;
+}
+
+CloudFixture::CloudFixture(bool testControl) {
+  std::string error;
+  db_ = devcloud::Db::open(":memory:", &error);
+  if (!db_) throw std::runtime_error(error);
+  devcloud::createSchema(*db_);
+  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
+  if (!l) throw std::runtime_error(error);
+  listener_ = std::move(*l);
+  port_ = listener_.port();
+  devcloud::CloudConfig config;
+  config.publicBaseUrl = baseUrl();
+  config.testControl = testControl;
+  config.passwordIterations = kTestIterations;
+  (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, kTestIterations);
+  app_ = std::make_unique<devcloud::CloudApp>(*db_, config);
+  app_->registerRoutes(router_);
+  server_ = std::make_unique<net::HttpServer>(router_, devcloud::CloudApp::gateConfig());
+  thread_ = std::thread([this] { (void)server_->serve(listener_); });
+}
+
+CloudFixture::~CloudFixture() {
+  server_->stop(listener_);
+  thread_.join();
+}
+
+Answer CloudFixture::call(const std::string& method, const std::string& target, const std::string& body,
+                          const std::vector<std::string>& headers) {
+  auto raw = testing_support::request(port_, method, target, headers, body);
+  if (!raw) return {};
+  return {raw->status, raw->headers, raw->body};
+}
+
+Answer CloudFixture::post(const std::string& target, const nlohmann::json& body, const std::string& token,
+                          const std::vector<std::string>& headers) {
+  auto all = headers;
+  all.push_back("Content-Type: application/json");
+  if (!token.empty()) all.push_back("Authorization: Bearer " + token);
+  return call("POST", target, body.dump(), all);
+}
+
+std::string CloudFixture::login(const std::string& user, const std::string& password) {
+  auto a = post("/api/v1/auth/login", {{"username", user}, {"password", password}});
+  auto j = a.json();
+  return a.status == 200 && j.contains("token") ? j["token"].get<std::string>() : "";
+}
+
+}  // namespace devcloud_test
