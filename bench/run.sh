@@ -203,3 +203,17 @@ echo "$summary" | tee "$resultsDir/latest.txt"
 echo
 echo "bench: summary in bench/results/latest.txt, raw wrk output in bench/results/raw/"
 if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q MISSED <<<"$summary"; then exit 1; fi
+
+# --- front end -----------------------------------------------------------------------------------
+# Page timings in headless chromium and the page's bytes (bench/frontend.sh, its own servers).
+if [ "${BENCH_FRONTEND:-1}" = 1 ]; then
+  echo
+  bash "$root/bench/frontend.sh" || echo "bench: the front-end run failed (see above)" >&2
+fi
+
+# --- collector worker ----------------------------------------------------------------------------
+# One collection cycle over 1,000 slow accounts (bench/worker_cycle.sh; needs no servers above).
+if [ "${BENCH_WORKER:-1}" = 1 ]; then
+  echo
+  bash "$root/bench/worker_cycle.sh" || echo "bench: the worker cycle run failed (see above)" >&2
+fi

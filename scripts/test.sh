@@ -12,3 +12,21 @@ for preset in release asan; do
   echo "== $preset: tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The collector worker's threads under ThreadSanitizer: its state, scheduler, watchdog, cycles and
+# routes must run without a data race or a deadlock. Only the two test programs are built.
+workerSuites='^(WorkerState|WorkerRoutes|WorkerRoutesServed|WorkerCycle|WorkerScheduler|IntakeCalls|CollectionPool|TriggerSlot|RandomSource|AdapterManager)\.'
+echo "== tsan: build (worker tests)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target unit_tests integration_tests
+echo "== tsan: worker tests"
+ctest --preset tsan -j "$jobs" -R "$workerSuites"
+
+# The front end: type check, lint and unit tests of the page's modules, then the browser tests
+# against the release build (scripts/install-deps.sh has run `npm ci`).
+echo "== front end: tsc, eslint, node --test"
+npx tsc -p jsconfig.json --noEmit
+npx eslint ui tests/js tests/e2e
+node --test tests/js/
+echo "== front end: browser tests (release build)"
+bash tests/e2e/run.sh

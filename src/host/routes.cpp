@@ -1,5 +1,10 @@
 #include "host/routes.h"
 
+#include <string>
+#include <string_view>
+
+#include "app/build_config.h"
+#include "app/page_config.h"
 #include "host/version_route.h"
 #include "net/local_answers.h"
 #include "net/static_files.h"
@@ -16,6 +21,36 @@ net::Handler unavailable(bool cors) {
     net::writeError(resp, 501, "{\"error\":\"not available in this version\"}");
     ex.respond(std::move(resp));
   };
+}
+
+// A build-setting URL as a CSP source: scheme, host and port only; anything that could end the
+// directive or add a source of its own (blanks, ';', ',', quotes, a path) leaves it out.
+std::string cspSource(std::string_view url) {
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  const bool schemeOk = url.starts_with("https://") || url.starts_with("http://");
+  const auto rest = url.substr(url.find("//") == std::string_view::npos ? 0 : url.find("//") + 2);
+  if (!schemeOk || rest.empty()) return {};
+  for (char c : rest) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return {};
+  }
+  return " " + std::string(url);
+}
+
+// The page may run only its own scripts, talk only to itself and the cloud (the direct route of its
+// cloud calls), show images from itself, the image host and data: URLs, and never sit in a frame.
+const std::string& pagePolicy() {
+  static const std::string policy =
+      "default-src 'self'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self'" +
+      cspSource(app::kImageHostBaseUrl) + " data:; connect-src 'self'" + cspSource(app::kCloudBaseUrl) +
+      "; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+  return policy;
+}
+
+net::Response withPagePolicy(net::Response resp) {
+  resp.headers.set("Content-Security-Policy", pagePolicy());
+  return resp;
 }
 
 }  // namespace
@@ -49,10 +84,10 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   mux.handle("/api/local/updater/status", either(deps.updaterStatus, true));  // announced update and progress
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
-    ex.respond(net::serveStaticFiles(ex.request(), *ui));
+    ex.respond(withPagePolicy(net::serveStaticFiles(ex.request(), *ui)));
   });
   mux.handle("/", [ui, now](net::Exchange& ex) {  // 13 the page, for every other path
-    ex.respond(net::servePage(ex.request(), *ui, now()));
+    ex.respond(withPagePolicy(net::servePage(ex.request(), *ui, now())));
   });
 }
 

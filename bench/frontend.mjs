@@ -1,0 +1,45 @@
+// Front-end timings in headless chromium against the built product and the development cloud:
+// navigation to an interactive login view, login submit to the drawn home screen.
+import { chromium } from '@playwright/test';
+import { startServers } from '../tests/e2e/support/servers.js';
+import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+
+const runs = Number(process.env.BENCH_FRONTEND_RUNS || 15);
+
+/** @param {number[]} values */
+function stats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  return { median, min: sorted[0], max: sorted[sorted.length - 1] };
+}
+
+const servers = await startServers();
+const browser = await chromium.launch(CHROMIUM_LAUNCH);
+const ready = [];
+const home = [];
+try {
+  for (let i = 0; i <= runs; i++) {
+    // A fresh context per run: no cache, no stored session.
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(PAGE_URL);
+    await page.locator('html[data-ready="true"]').waitFor();
+    const readyMs = await page.evaluate(() => performance.getEntriesByName('brimvault:ready')[0].startTime);
+    await page.fill('#cUser', 'superadmin');
+    await page.fill('#cPass', ADMIN_PASSWORD);
+    await page.click('#btnLoginSubmit');
+    await page.waitForFunction(() => performance.getEntriesByName('brimvault:home-drawn').length > 0);
+    const homeMs = await page.evaluate(() => {
+      const submit = performance.getEntriesByName('brimvault:login-submit')[0].startTime;
+      return performance.getEntriesByName('brimvault:home-drawn')[0].startTime - submit;
+    });
+    await context.close();
+    if (i === 0) continue; // the first run warms the product's and the cloud's caches
+    ready.push(readyMs);
+    home.push(homeMs);
+  }
+} finally {
+  await browser.close();
+  await servers.stop();
+}
+console.log(JSON.stringify({ runs, ready: stats(ready), home: stats(home) }));

@@ -1,0 +1,69 @@
+// Shared text and number helpers.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { buildCsv, calcByteLen, comma, escapeHtml, hostOf, inferWarehouse } from '../../ui/core/helpers.js';
+
+test('escapeHtml', () => {
+  const cases = [
+    { name: 'null', input: null, want: '' },
+    { name: 'undefined', input: undefined, want: '' },
+    { name: 'zero', input: 0, want: '0' },
+    { name: 'all five characters', input: `<a href="x">'&'</a>`, want: '&lt;a href=&quot;x&quot;&gt;&#039;&amp;&#039;&lt;/a&gt;' },
+    { name: 'already escaped text is escaped again', input: '&amp;', want: '&amp;amp;' },
+  ];
+  for (const c of cases) assert.equal(escapeHtml(c.input), c.want, c.name);
+});
+
+test('comma', () => {
+  const cases = [
+    { name: 'grouping', input: 1234567, want: '1,234,567' },
+    { name: 'empty text', input: '', want: '0' },
+    { name: 'null', input: null, want: '0' },
+    { name: 'numeric text', input: '98000', want: '98,000' },
+    { name: 'three decimals, rounded', input: 1.23456, want: '1.235' },
+    { name: 'no number', input: 'abc', want: 'NaN' },
+  ];
+  for (const c of cases) assert.equal(comma(c.input), c.want, c.name);
+});
+
+test('calcByteLen', () => {
+  const cases = [
+    { name: 'ascii and a syllable', input: 'abc가', want: 5 },
+    { name: 'missing', input: undefined, want: 0 },
+    { name: 'outside the BMP counts 4', input: '😀', want: 4 },
+    { name: 'code 127 counts 1', input: '\u007f', want: 1 },
+    { name: 'code 128 counts 2', input: '\u0080', want: 2 },
+  ];
+  for (const c of cases) assert.equal(calcByteLen(c.input), c.want, c.name);
+});
+
+test('inferWarehouse', () => {
+  const cases = [
+    { name: 'lower-case -t code', args: ['ab-t', '', ''], want: 'TRG' },
+    { name: 'model suffix -K', args: ['', 'M-K', ''], want: 'KJ' },
+    { name: 'code suffix -W', args: ['X-W', '', ''], want: 'WTO' },
+    { name: 'brand ending -O', args: ['', '', '브랜드-O'], want: 'TRG' },
+    { name: 'brand 숲', args: [undefined, undefined, '숲'], want: 'DONGKWANG' },
+    { name: 'WTO brand', args: ['', '', '볼란테'], want: 'WTO' },
+    { name: 'KJ brand', args: ['', '', '머렐'], want: 'KJ' },
+    { name: 'TRG brand', args: ['', '', '미쏘'], want: 'TRG' },
+    { name: '-D matches nothing', args: ['P-D', '', ''], want: '' },
+    { name: 'brand compare is case-sensitive', args: ['', '', 'brand-o'], want: '' },
+    { name: 'suffix before brand', args: ['X-K', '', '숲'], want: 'KJ' },
+  ];
+  for (const c of cases) assert.equal(inferWarehouse(c.args[0], c.args[1], c.args[2], {}), c.want, c.name);
+  assert.equal(inferWarehouse('ab-t', '', '숲', { 'ab-t': 'FARMSCO' }), 'FARMSCO', 'override wins');
+  assert.equal(inferWarehouse('AB-T', '', '', { 'ab-t': 'FARMSCO' }), 'TRG', 'override key is exact');
+  assert.equal(inferWarehouse('ab-t', '', '', { 'ab-t': '' }), 'TRG', 'empty override is no override');
+});
+
+test('buildCsv', () => {
+  const csv = buildCsv(['a', 'b"c'], [['say "hi"', null], [1, undefined]]);
+  assert.equal(csv, '\uFEFFa,b"c\r\n"say ""hi""",""\r\n"1",""');
+});
+
+test('hostOf', () => {
+  assert.equal(hostOf('https://erp.example.com'), 'erp.example.com');
+  assert.equal(hostOf('http://127.0.0.1:18600'), '127.0.0.1');
+  assert.equal(hostOf(''), '');
+});

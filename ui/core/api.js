@@ -1,0 +1,113 @@
+// Every network call of the page: cloud calls through the local server with one direct retry, and
+// plain calls to the local routes. The only module that calls fetch.
+
+/** Local-route answers that are the cloud's final word, besides 2xx. */
+export const FINAL_LOCAL_STATUSES = Object.freeze([400, 401, 403, 404, 422]);
+export const LOCAL_ROUTE_LIMIT_MS = 2200;
+
+/**
+ * @typedef {{method?: string, headers?: Record<string, string>, body?: string}} CallOptions
+ * @typedef {(url: string, init?: RequestInit) => Promise<Response>} FetchFn
+ */
+
+/**
+ * @param {number} status
+ * @returns {boolean}
+ */
+export function isFinalLocalStatus(status) {
+  return (status >= 200 && status <= 299) || FINAL_LOCAL_STATUSES.includes(status);
+}
+
+/**
+ * Builds `safeCloudFetch` over the given fetch and timer, so tests can drive both.
+ * @param {{fetchFn: FetchFn, cloudBaseUrl: () => string, setTimer?: typeof setTimeout,
+ *   clearTimer?: typeof clearTimeout, limitMs?: number}} deps
+ * @returns {(endpoint: string, options?: CallOptions) => Promise<Response>}
+ */
+export function createSafeCloudFetch({ fetchFn, cloudBaseUrl, setTimer = setTimeout, clearTimer = clearTimeout,
+  limitMs = LOCAL_ROUTE_LIMIT_MS }) {
+  return async function safeCloudFetch(endpoint, options = {}) {
+    const controller = new AbortController();
+    // Bounds the wait for status and headers only; the body is read by the caller afterwards.
+    const timer = setTimer(() => controller.abort(), limitMs);
+    try {
+      const res = await fetchFn(endpoint, { ...options, signal: controller.signal });
+      clearTimer(timer);
+      if (isFinalLocalStatus(res.status)) return res;
+    } catch {
+      clearTimer(timer);
+    }
+    return fetchFn(cloudBaseUrl() + endpoint, options);
+  };
+}
+
+let cloudBase = '';
+
+/** @param {string} baseUrl the cloud base URL of the build, without a trailing slash */
+export function setCloudBaseUrl(baseUrl) {
+  cloudBase = baseUrl.replace(/\/+$/, '');
+}
+
+/** @type {FetchFn} */
+const pageFetch = (url, init) => fetch(url, init);
+
+export const safeCloudFetch = createSafeCloudFetch({ fetchFn: pageFetch, cloudBaseUrl: () => cloudBase });
+
+/**
+ * Headers of a cloud write, in the order the cloud expects them; `extra` entries replace earlier ones.
+ * @param {string} token
+ * @param {string} mode
+ * @param {Record<string, string>} [extra]
+ * @returns {Record<string, string>}
+ */
+export function buildAuthHeaders(token, mode, extra = {}) {
+  return { 'Content-Type': 'application/json', Authorization: `Bearer ${token}`, 'X-Orbex-Mode': mode, ...extra };
+}
+
+/**
+ * GET of a local route; the parsed JSON of a 2xx answer, else null (failures are the caller's silence).
+ * @param {string} path
+ * @returns {Promise<any>}
+ */
+export async function getLocalJson(path) {
+  try {
+    const res = await pageFetch(path);
+    if (!res.ok) return null;
+    return await res.json();
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * POST to a local route, JSON body when given; the answer is not read and failures are ignored.
+ * @param {string} path
+ * @param {unknown} [body]
+ * @returns {Promise<void>}
+ */
+export async function postLocal(path, body) {
+  /** @type {RequestInit} */
+  const init = { method: 'POST' };
+  if (body !== undefined) {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(body);
+  }
+  try {
+    await pageFetch(path, init);
+  } catch {
+    // The local routes' answers carry nothing the page needs.
+  }
+}
+
+/**
+ * A cloud call read as JSON: `{ok, status, data}`; a body that isn't JSON or a call that never
+ * arrived throws with its message.
+ * @param {string} endpoint
+ * @param {CallOptions} [options]
+ * @returns {Promise<{ok: boolean, status: number, data: any}>}
+ */
+export async function cloudJson(endpoint, options) {
+  const res = await safeCloudFetch(endpoint, options);
+  const data = await res.json();
+  return { ok: res.ok, status: res.status, data };
+}

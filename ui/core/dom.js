@@ -1,0 +1,99 @@
+// Small DOM helpers, the page's delegated event dispatch, the notice and the CSV download.
+import { buildCsv } from './helpers.js';
+
+/**
+ * @param {string} id
+ * @returns {HTMLElement|null}
+ */
+export const byId = (id) => document.getElementById(id);
+
+/**
+ * @param {string} id
+ * @param {string} text
+ */
+export function setText(id, text) {
+  const el = byId(id);
+  if (el) el.textContent = text;
+}
+
+/**
+ * @param {string|HTMLElement|null} target
+ * @param {boolean} visible
+ */
+export function setVisible(target, visible) {
+  const el = typeof target === 'string' ? byId(target) : target;
+  if (el) el.hidden = !visible;
+}
+
+/** @typedef {(el: HTMLElement, event: Event) => void | Promise<void>} ActionHandler */
+
+/** @type {Record<'click' | 'submit' | 'input' | 'change', Map<string, ActionHandler>>} */
+const handlers = { click: new Map(), submit: new Map(), input: new Map(), change: new Map() };
+const ATTRIBUTE = { click: 'data-action', submit: 'data-submit', input: 'data-input', change: 'data-change' };
+
+/**
+ * Registers (or replaces) the handler of a named action; clicks name it with data-action, forms
+ * with data-submit, fields with data-input / data-change.
+ * @param {'click' | 'submit' | 'input' | 'change'} type
+ * @param {string} name
+ * @param {ActionHandler} handler
+ */
+export function onAction(type, name, handler) {
+  handlers[type].set(name, handler);
+}
+
+/** One listener per event type on the document dispatches every named action of the page. */
+export function installDelegation() {
+  for (const type of /** @type {const} */ (['click', 'submit', 'input', 'change'])) {
+    document.addEventListener(type, (event) => {
+      const origin = event.target instanceof Element ? event.target : null;
+      const el = /** @type {HTMLElement|null} */ (origin?.closest(`[${ATTRIBUTE[type]}]`) ?? null);
+      if (!el) return;
+      const handler = handlers[type].get(el.getAttribute(ATTRIBUTE[type]) ?? '');
+      if (type === 'submit') event.preventDefault();
+      if (!handler) return;
+      if (type === 'click' && el instanceof HTMLButtonElement && el.disabled) return;
+      void handler(el, event);
+    });
+  }
+}
+
+let noticeTimer = /** @type {ReturnType<typeof setTimeout>|undefined} */ (undefined);
+export const NOTICE_MS = 4500;
+
+/**
+ * Shows a notice in the workspace top bar; one hide timer serves the whole page.
+ * @param {string} msg
+ * @param {boolean} [isError]
+ */
+export function showNotice(msg, isError = false) {
+  const el = byId('globalActionToast');
+  if (!el) return;
+  el.textContent = `${isError ? '⚠️ ' : '✓ '}${msg}`;
+  el.classList.toggle('notice-error', isError);
+  el.classList.toggle('notice-ok', !isError);
+  el.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => {
+    el.hidden = true;
+  }, NOTICE_MS);
+}
+
+/**
+ * Saves rows as a UTF-8 CSV file through a temporary link.
+ * @param {string} filename
+ * @param {string[]} headers
+ * @param {unknown[][]} rows
+ */
+export function downloadCSV(filename, headers, rows) {
+  const blob = new Blob([buildCsv(headers, rows)], { type: 'text/csv;charset=utf-8;' });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = filename;
+  link.hidden = true;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 0);
+}

@@ -1,0 +1,107 @@
+// Text and number helpers shared by every screen; no DOM, no clock of their own.
+
+/**
+ * Escapes a value for page markup; null and undefined give "".
+ * @param {unknown} text
+ * @returns {string}
+ */
+export function escapeHtml(text) {
+  if (text === null || text === undefined) return '';
+  return String(text)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#039;');
+}
+
+const KO_NUMBER = new Intl.NumberFormat('ko-KR', { maximumFractionDigits: 3 });
+
+/**
+ * Thousands grouping in the Korean locale; a missing or empty value counts as 0.
+ * @param {number|string|null|undefined} n
+ * @returns {string}
+ */
+export function comma(n) {
+  const value = n === null || n === undefined || n === '' ? 0 : Number(n);
+  return KO_NUMBER.format(value);
+}
+
+/**
+ * Marketplace byte length: 1 per UTF-16 unit up to 127, 2 for every other unit.
+ * @param {string|null|undefined} str
+ * @returns {number}
+ */
+export function calcByteLen(str) {
+  if (!str) return 0;
+  let total = 0;
+  for (let i = 0; i < str.length; i++) total += str.charCodeAt(i) <= 127 ? 1 : 2;
+  return total;
+}
+
+const BRANDS_DONGKWANG = ['숲', '비지트인뉴욕', '스위트숲'];
+const BRANDS_WTO = ['팬암', '풋볼스탠다드', '오프닝프로젝트', '볼란테', '피스워커'];
+const BRANDS_KJ = ['까스텔바작', '코몽트', '트렉스타', '타미힐피거', '언더아머', '머렐'];
+const BRANDS_TRG = ['에블린', '미쏘', '로엠', '슈펜', '게스키즈', '뉴발란스키즈'];
+
+/**
+ * The warehouse that ships a product: a stored override first, then suffix and brand rules.
+ * @param {string|null|undefined} gid
+ * @param {string|null|undefined} model
+ * @param {string|null|undefined} brand
+ * @param {Record<string, string>} [overrides]
+ * @returns {string}
+ */
+export function inferWarehouse(gid, model, brand, overrides = {}) {
+  const override = gid !== null && gid !== undefined ? overrides[gid] : undefined;
+  if (override) return override;
+  const code = String(gid ?? '').toUpperCase();
+  const mdl = String(model ?? '').toUpperCase();
+  const br = String(brand ?? '');
+  const endsIn = (/** @type {string} */ suffix) => code.endsWith(suffix) || mdl.endsWith(suffix);
+  if (endsIn('-T') || br.endsWith('-O')) return 'TRG';
+  if (endsIn('-K')) return 'KJ';
+  if (endsIn('-W')) return 'WTO';
+  if (BRANDS_DONGKWANG.includes(br)) return 'DONGKWANG';
+  if (BRANDS_WTO.includes(br)) return 'WTO';
+  if (BRANDS_KJ.includes(br)) return 'KJ';
+  if (BRANDS_TRG.includes(br)) return 'TRG';
+  return '';
+}
+
+/**
+ * CSV text as the download writes it: BOM, bare header line, quoted cells, CRLF between lines.
+ * @param {string[]} headers
+ * @param {unknown[][]} rows
+ * @returns {string}
+ */
+export function buildCsv(headers, rows) {
+  const cell = (/** @type {unknown} */ v) => `"${String(v ?? '').replace(/"/g, '""')}"`;
+  const lines = [headers.join(','), ...rows.map((row) => row.map(cell).join(','))];
+  return '\uFEFF' + lines.join('\r\n');
+}
+
+/** @param {number} n */
+export const twoDigits = (n) => String(n).padStart(2, '0');
+
+/**
+ * "HH:MM:SS" of a local time, 24-hour.
+ * @param {Date} date
+ * @returns {string}
+ */
+export function clockText(date) {
+  return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`;
+}
+
+/**
+ * The host name of a base URL, for the footer note; "" when it is no URL.
+ * @param {string} baseUrl
+ * @returns {string}
+ */
+export function hostOf(baseUrl) {
+  try {
+    return new URL(baseUrl).hostname;
+  } catch {
+    return '';
+  }
+}

@@ -1,0 +1,177 @@
+// The page shell: host facts, run mode, login and logout, the session restore and entering the
+// workstation.
+import { cloudJson, getLocalJson, postLocal } from '../core/api.js';
+import { byId, onAction, setText, setVisible, showNotice } from '../core/dom.js';
+import { hostOf } from '../core/helpers.js';
+import { decideLogin } from '../core/login.js';
+import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
+import { verifyPassword } from '../core/password.js';
+import { browserStores, clearSession, storedSession, storeSession, USER_KEY } from '../core/session.js';
+import { erp, page, settings } from '../core/state.js';
+import { initWorkerController } from './home.js';
+import { getEffectiveAllowedMenus, renderMenuTree, switchErpMenu } from './sidebar.js';
+
+export async function initClientVersion() {
+  const info = await getLocalJson('/api/local/version');
+  if (!info || typeof info !== 'object') return;
+  if (info.version) setText('versionBadge', `v${info.version}`);
+  page.clientSysInfo = {
+    hostname: info.hostname || 'DESKTOP-CLIENT',
+    os: info.os || 'windows/amd64',
+    version: info.version || '2.2.0',
+  };
+  setText('clientHostname', String(info.hostname ?? ''));
+}
+
+/** @param {string} mode */
+export async function syncModeToWorker(mode) {
+  await postLocal('/api/local/worker/mode', { mode });
+}
+
+const BANNER_TEST =
+  '🛡️ <strong>[가상 테스트 모드 가동 중]</strong> 주문·CS·반품·환불 수집 모니터링만 수행하며, ' +
+  '<strong>실제 재고 차감 및 쇼핑몰 상태 변경은 100% 차단</strong>되어 안전합니다.';
+const BANNER_PROD =
+  '⚠️ <strong>[실서버 운영 모드 가동 중]</strong> 쇼핑몰 재고 연동 차감 및 송장/품절 처리 결과가 실서버에 실제 반영됩니다.';
+
+/** @param {string} mode */
+export function updateModeVisuals(mode) {
+  const test = mode === 'TEST';
+  const badge = byId('headerModeBadge');
+  if (badge) {
+    badge.textContent = test
+      ? '🟡 [가상 테스트 모드] 안전 수집 중 • 재고 변동 차단됨'
+      : '🔴 [실서버 운영 모드] 실시간 상용 연동 가동 중 (재고 반영)';
+    badge.classList.toggle('badge-warning', test);
+    badge.classList.toggle('badge-danger', !test);
+  }
+  const banner = byId('activeModeBanner');
+  if (banner) {
+    banner.innerHTML = test ? BANNER_TEST : BANNER_PROD;
+    banner.classList.toggle('mode-banner-test', test);
+    banner.classList.toggle('mode-banner-prod', !test);
+  }
+}
+
+/** @param {string} mode */
+function markModeCards(mode) {
+  byId('modeCardTest')?.classList.toggle('active', mode === 'TEST');
+  byId('modeCardProd')?.classList.toggle('active', mode === 'PROD');
+}
+
+export function initAppModeSelector() {
+  onAction('change', 'choose-mode', (el) => {
+    const mode = /** @type {HTMLInputElement} */ (el).value === 'PROD' ? 'PROD' : 'TEST';
+    page.currentAppMode = mode;
+    markModeCards(mode);
+    void syncModeToWorker(mode);
+    updateModeVisuals(mode);
+  });
+  onAction('click', 'switch-mode', () => {
+    page.currentAppMode = page.currentAppMode === 'TEST' ? 'PROD' : 'TEST';
+    void syncModeToWorker(page.currentAppMode);
+    updateModeVisuals(page.currentAppMode);
+    showNotice(page.currentAppMode === 'TEST' ? '가상 테스트 안전 모드로 전환되었습니다.' : '실서버 상용 연동 모드로 전환되었습니다.');
+  });
+}
+
+const input = (/** @type {string} */ id) => /** @type {HTMLInputElement|null} */ (byId(id));
+
+/**
+ * @param {Record<string, any>} user
+ * @param {string} token
+ * @param {boolean} [keep] whether the session survives closing the window
+ */
+export async function enterWorkstation(user, token, keep = true) {
+  page.currentStaff = user;
+  storeSession(browserStores(), token, user, keep);
+  await syncModeToWorker(page.currentAppMode);
+  updateModeVisuals(page.currentAppMode);
+  setVisible('viewLogin', false);
+  setVisible('viewWorkstation', true);
+
+  const admin = isSuperOrAdmin(user);
+  setText('staffDeptBadge', user.department || (admin ? '최고관리자' : '실무부서'));
+  const shownName = user.display_name || loginIdOf(user) || '직원';
+  setText('staffNameDisplay', `🏢 ${user.company_name || '(주)오르벡스'} [${shownName}]`);
+  setVisible('staffProfile', true);
+  setVisible('adminRolePreviewBar', admin);
+
+  renderMenuTree();
+  switchErpMenu(openingMenu(getEffectiveAllowedMenus()));
+  initWorkerController();
+}
+
+/** @param {string} message */
+function showLoginError(message) {
+  const box = byId('cLoginError');
+  if (!box) return;
+  box.textContent = message;
+  box.hidden = false;
+}
+
+async function submitLogin() {
+  setVisible('cLoginError', false);
+  const id = input('cUser')?.value.trim() ?? '';
+  const password = input('cPass')?.value.trim() ?? '';
+  const chosen = /** @type {HTMLInputElement|null} */ (document.querySelector('input[name="appMode"]:checked'));
+  page.currentAppMode = chosen?.value === 'PROD' ? 'PROD' : 'TEST';
+  const submit = /** @type {HTMLButtonElement|null} */ (byId('btnLoginSubmit'));
+  if (submit) submit.disabled = true;
+  performance.mark('brimvault:login-submit');
+  try {
+    const answer = await cloudJson('/api/v1/auth/login', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: id, password }),
+    });
+    const grant = await decideLogin({
+      answer,
+      staffUsers: Array.isArray(erp.state.staffUsers) ? erp.state.staffUsers : [],
+      id,
+      password,
+      defaultStaffPassword: settings.defaultStaffPassword,
+      verify: verifyPassword,
+      nowMs: Date.now(),
+    });
+    await enterWorkstation(grant.user, grant.token, input('rememberMe')?.checked ?? true);
+  } catch (err) {
+    showLoginError(err instanceof Error ? err.message : String(err));
+  } finally {
+    if (submit) submit.disabled = false;
+  }
+}
+
+/** @param {'admin' | 'company'} which */
+function quickLogin(which) {
+  const preset = settings.quickLogin[which];
+  if (!preset) return;
+  const user = input('cUser');
+  const pass = input('cPass');
+  if (user) user.value = preset.userId;
+  if (pass) pass.value = preset.password;
+}
+
+function logout() {
+  clearSession(browserStores());
+  page.currentStaff = null;
+  page.previewOverrideMenus = null;
+  setVisible('staffProfile', false);
+  setVisible('btnResetPreviewPerm', false);
+  setVisible('viewWorkstation', false);
+  setVisible('viewLogin', true);
+}
+
+export async function initAuth() {
+  onAction('submit', 'login', () => submitLogin());
+  onAction('click', 'quick-login', (el) => quickLogin(el.dataset.preset === 'company' ? 'company' : 'admin'));
+  onAction('click', 'logout', () => logout());
+  const stores = browserStores();
+  const kept = storedSession(stores);
+  if (kept) await enterWorkstation(kept.user, kept.token, stores.local.getItem(USER_KEY) !== null);
+}
+
+/** The footer names the cloud server the build talks to. */
+export function showCloudHost() {
+  setText('cloudHostName', hostOf(settings.cloudBaseUrl) || '-');
+}
