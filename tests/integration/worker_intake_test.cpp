@@ -1,5 +1,6 @@
 // The worker's two cloud calls over real sockets: headers, bodies, time-outs, retries, cancellation.
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 class IntakeCalls : public ::testing::Test {
  protected:
   worker::IntakeClient client(worker::WorkerTimings t = worker_testing::quietTimings()) {
-    return worker::IntakeClient(cloud_.baseUrl(), t, [] { return net::makeCurlHttpClient(); },
+    return worker::IntakeClient(cloud_.baseUrl(), t, [] { return net::makeSystemHttpClient(); },
                                 [this](std::string_view line) {
                                   std::lock_guard lock(mu_);
                                   lines_.emplace_back(line);
@@ -94,13 +95,19 @@ TEST_F(IntakeCalls, cancelledBeforeAnAttemptSendsNothing) {
 
 TEST_F(IntakeCalls, cancellationDuringAnAttemptEndsTheCall) {
   cloud_.scriptOrders({CloudAnswer::json(200, "{}").held()});
-  auto ctx = util::Context::background().withTimeout(150ms);
+  auto ctx = util::Context::background().withCancel();
+  // Cancelled only once the attempt is on the wire, however slowly this machine runs.
+  std::thread canceller([&] {
+    cloud_.waitForRequests("/api/v1/orders", 1);
+    ctx.cancel();
+  });
   const auto error = client().postOrdersToCentralWithContext(ctx, orders(), "TEST");
-  EXPECT_EQ(error, "context deadline exceeded");  // the second attempt finds the deadline passed
+  canceller.join();
+  EXPECT_EQ(error, "context canceled");  // the second attempt finds the call cancelled
   EXPECT_TRUE(cloud_.waitForAbandoned(1));
   EXPECT_EQ(cloud_.received("/api/v1/orders").size(), 1u);
   ASSERT_EQ(lines().size(), 1u);
-  EXPECT_TRUE(lines()[0].ends_with("context deadline exceeded")) << lines()[0];
+  EXPECT_TRUE(lines()[0].ends_with("context canceled")) << lines()[0];
 }
 
 TEST_F(IntakeCalls, accountListTimeOutAndStatusIgnored) {
