@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# OpenSSL's per-thread state of threads still running at exit is not a leak of ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 for preset in release asan; do
   echo "== $preset: build"
   cmake --preset "$preset" >/dev/null
