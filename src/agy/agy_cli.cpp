@@ -13,18 +13,54 @@ std::optional<std::string> nonEmpty(const AgySearchEnv& search, const char* name
   return v;
 }
 
+#ifdef _WIN32
+// Windows: PATH entries are separated by ';', and a program is found under each extension PATHEXT
+// names (the system's usual list when it is unset).
+constexpr char kPathListSeparator = ';';
+
+bool isAbsoluteFolder(const std::string& dir) {
+  return (dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')) || dir.rfind("\\\\", 0) == 0;
+}
+
+std::vector<std::string> programFileNames(const AgySearchEnv& search, const char* name) {
+  std::vector<std::string> names;
+  const std::string list = search.env("PATHEXT").value_or("");
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    auto end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string ext = list.substr(start, end - start);
+    if (!ext.empty()) names.push_back(name + (ext[0] == '.' ? ext : "." + ext));
+    start = end + 1;
+  }
+  if (names.empty()) {
+    for (const char* ext : {".com", ".exe", ".bat", ".cmd"}) names.push_back(name + std::string(ext));
+  }
+  return names;
+}
+#else
+constexpr char kPathListSeparator = ':';
+
+bool isAbsoluteFolder(const std::string& dir) { return dir.front() == '/'; }
+
+std::vector<std::string> programFileNames(const AgySearchEnv&, const char* name) { return {name}; }
+#endif
+
 std::string searchPath(const AgySearchEnv& search, const char* name) {
   const std::string path = search.env("PATH").value_or("");
+  const std::vector<std::string> names = programFileNames(search, name);
   std::size_t start = 0;
   for (;;) {
-    const auto end = path.find(':', start);
+    const auto end = path.find(kPathListSeparator, start);
     const std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const std::string dir = entry.empty() ? std::string(".") : entry;
-    const std::string candidate = platform::joinPath(dir, name);
-    if (search.executable(candidate)) {
-      // A hit found through a relative entry is a program in the current folder, which a
-      // working-folder change could swap for another: refused.
-      return dir.front() == '/' ? candidate : "";
+    for (const auto& file : names) {
+      const std::string candidate = platform::joinPath(dir, file);
+      if (search.executable(candidate)) {
+        // A hit found through a relative entry is a program in the current folder, which a
+        // working-folder change could swap for another: refused.
+        return isAbsoluteFolder(dir) ? candidate : "";
+      }
     }
     if (end == std::string::npos) return "";
     start = end + 1;

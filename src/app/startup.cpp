@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -12,7 +10,7 @@
 #include "host/desktop_window.h"
 #include "host/erp_state_route.h"
 #include "host/routes.h"
-#include "net/curl_api.h"
+#include "net/http_client.h"
 #include "net/http_server.h"
 #include "net/reverse_proxy.h"
 #include "platform/files.h"
@@ -68,7 +66,7 @@ std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
 
 // The crash report of a fault in the main task; waited for (the report's own limit bounds it).
 void reportCrash(const std::string& fault, const std::string& stack) {
-  telemetry::reportTelemetry(telemetry::TelemetryTarget::system(net::makeCurlHttpClient(), std::string(kCloudBaseUrl)),
+  telemetry::reportTelemetry(telemetry::TelemetryTarget::system(net::makeSystemHttpClient(), std::string(kCloudBaseUrl)),
                              "CRASH", "FATAL_PANIC", "Go Workstation Panic: " + fault, stack);
 }
 
@@ -111,7 +109,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   deps.workerMode = workerRoutes.mode;
   deps.registerAgyRoutes = [](net::Router& r, host::CorsFn setCORS) { agy::registerLocalAgyPackingRoutes(r, setCORS); };
   // Self-update: the checker, the install task and both updater routes share one state.
-  auto cloudHttp = net::makeCurlHttpClient();
+  auto cloudHttp = net::makeSystemHttpClient();
   auto updateState = std::make_shared<update::UpdateState>();
   const update::UpdateTimings updateTimings;
   auto installer = std::make_shared<const update::InstallerConfig>(
@@ -126,7 +124,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     std::string error = server.serve(l);
     util::logLine("Local server stopped: " + error);
   }).detach();
-  net::preloadCurl(options.timings.curlPreloadDelay);
+  net::preloadSystemHttpClient(options.timings.curlPreloadDelay);
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();
@@ -167,7 +165,7 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
     }
     update::cleanupOldBinary(platform::tempDir());  // step 7: leftovers of an earlier self-update
     startServices(std::move(*listener), embedded, options);
-    for (;;) ::pause();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   } catch (const std::exception& e) {
     const std::string stack = platform::stackTrace();
     util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), stack.c_str()));

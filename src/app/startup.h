@@ -24,10 +24,12 @@ struct StartupOptions {
   std::function<void()> faultInjection;
 };
 
-// The window titles a second start looks for, in order.
+// The window titles a second start looks for, in order. The application window carries the page's
+// own <title> (ui/index.html), which is neither of the first two, so it is looked for last.
 inline constexpr const char* kWindowTitles[] = {
     "Brimvault WorkStation - 직원 출근 업무 시스템",
     "Brimvault WorkStation",
+    "Brimvault WorkStation - 통합 옴니채널 업무 시스템",
 };
 
 // Runs the start-up sequence; returns the exit status (0 for a second instance or after a crash

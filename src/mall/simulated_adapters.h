@@ -53,7 +53,7 @@ class SimulatedAdapter : public MallAdapter {
                                                      const std::vector<InvoiceItem>& items) override;
 
  protected:
-  explicit SimulatedAdapter(RandomSource& random) : random_(random), client_(net::makeCurlHttpClient()) {}
+  explicit SimulatedAdapter(RandomSource& random) : random_(random), client_(net::makeSystemHttpClient()) {}
   RandomSource& random_;
 
  private:

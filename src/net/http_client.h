@@ -24,6 +24,10 @@ struct HttpRequest {
   std::function<bool(std::string_view)> onData;
   // Bytes received so far and the expected total (-1 when unknown), as the body arrives.
   std::function<void(long long received, long long expected)> onProgress;
+  // When set, gets the final answer's status and headers before the first onData; false aborts.
+  std::function<bool(int status, const Headers& headers)> onHead;
+  // Redirects (up to 10) are followed unless this is false; then a 3xx is the answer.
+  bool followRedirects = true;
 };
 
 struct HttpResult {
@@ -41,10 +45,18 @@ class HttpClient {
   virtual HttpResult send(const HttpRequest& request, const util::Context& ctx) = 0;
 };
 
+// The platform's client: libcurl on Linux, WinHTTP on Windows (system proxy and certificate store).
+std::shared_ptr<HttpClient> makeSystemHttpClient();
+
+// Gets the system client's libraries ready in the background after `delay`; returns at once.
+void preloadSystemHttpClient(std::chrono::milliseconds delay);
+
+#ifndef _WIN32
 // The libcurl client (TLS with the system's certificates, proxies from the environment).
 std::shared_ptr<HttpClient> makeCurlHttpClient();
 
 // Process-wide libcurl start-up; safe to call from any thread, any number of times.
 void initCurlOnce();
+#endif
 
 }  // namespace net

@@ -1,18 +1,8 @@
 #include "net/reverse_proxy.h"
 
-#include "net/curl_api.h"
-#include "net/http_client.h"
 #include "net/proxy_internal.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "util/logger.h"
 #include "util/strings.h"
@@ -113,12 +103,17 @@ Headers outgoingHeaders(const Request& req, const ProxyTarget& target, bool upgr
   return out;
 }
 
-// ---- libcurl plumbing --------------------------------------------------------------------------
+// ---- shared by the forwarders -------------------------------------------------------------------
 
 void logProxyError(const std::string& text) { util::logLine("http: proxy error: " + text); }
 
-std::string curlErrorText(int rc, const char* errbuf) {
-  return errbuf[0] ? std::string(errbuf) : std::string(curlApi().easy_strerror(static_cast<CURLcode>(rc)));
+std::optional<std::string> readBodyOrAnswer502(Exchange& ex) {
+  auto body = ex.readBody();
+  if (!body) {
+    logProxyError("reading the request body failed");
+    ex.respond(Response{502, {}, {}});
+  }
+  return body;
 }
 
 // The trailer names an answer announces, joined for its "Trailer" header ("" when it announces none).
@@ -130,231 +125,27 @@ std::string announcedTrailers(const Headers& headers) {
   return joined;
 }
 
-namespace {
-
-// Easy handles keep their connections to the cloud server alive between requests.
-class HandlePool {
- public:
-  CURL* take() {
-    {
-      std::lock_guard lock(mu_);
-      if (!idle_.empty()) {
-        CURL* h = idle_.back();
-        idle_.pop_back();
-        curlApi().easy_reset(h);
-        return h;
-      }
-    }
-    initCurlOnce();
-    return curlApi().easy_init();
-  }
-  void give(CURL* h) {
-    std::lock_guard lock(mu_);
-    if (idle_.size() < 32) {
-      idle_.push_back(h);
-      return;
-    }
-    curlApi().easy_cleanup(h);
-  }
-  ~HandlePool() {
-    for (CURL* h : idle_) curlApi().easy_cleanup(h);
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<CURL*> idle_;
-};
-
-struct HandleLease {
-  HandlePool& pool;
-  CURL* h;
-  ~HandleLease() {
-    if (h) pool.give(h);
-  }
-};
-
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curlApi().slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-// libcurl's header list: "Name;" sends an empty value, "Name:" keeps libcurl from sending its own.
-Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) {
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) {
-    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    list = curlApi().slist_append(list, line.c_str());
-  }
-  for (const char* name : suppress) list = curlApi().slist_append(list, (std::string(name) + ":").c_str());
-  return Slist(list);
-}
-
-// One forwarded exchange: collects the answer's head from curl and streams its body to the client.
-struct Transfer {
-  explicit Transfer(Exchange& e) : ex(e) {}
-  Exchange& ex;
-  int status = 0;
-  Headers headers;
-  Headers trailers;
-  bool headDone = false;      // final head complete
-  bool headSent = false;      // sent to the client
-  bool clientFailed = false;  // writing to the client failed
-  bool flushEach = false;
-  long long length = -1;
-  bool cancelled = false;
-
-  void sendHead() {
-    if (headSent) return;
-    headSent = true;
-    Headers out = headers;
-    const std::string announced = announcedTrailers(out);
-    long long len = -1;
-    if (auto cl = out.find("Content-Length")) {
-      try {
-        len = std::stoll(*cl);
-      } catch (...) {
-        len = -1;
-      }
-    }
-    removeHopByHop(out);
-    out.remove("Content-Length");
-    const std::string type = util::toLower(out.get("Content-Type"));
-    flushEach = len < 0 || util::startsWith(type, "text/event-stream");
-    // Announced trailers can only follow a chunked body.
-    if (!announced.empty()) {
-      out.add("Trailer", announced);
-      len = -1;
-    }
-    length = len;
-    if (!ex.beginStream(status, out, len)) clientFailed = true;
-  }
-};
-
-size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
-  auto* t = static_cast<Transfer*>(userdata);
-  std::string_view line(data, size * n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (util::startsWith(line, "HTTP/")) {
-    // A new head: interim (1xx) heads are dropped and the final one replaces them.
-    t->headers = Headers{};
-    t->headDone = false;
-    auto sp = line.find(' ');
-    t->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
-    return size * n;
-  }
-  if (line.empty()) {
-    if (t->status >= 200) t->headDone = true;
-    return size * n;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return size * n;
-  std::string name = canonicalHeaderName(util::trim(line.substr(0, colon)));
-  std::string value(util::trim(line.substr(colon + 1)));
-  // Lines after the final head are trailers, also when no body came between (an empty chunked body).
-  if (t->headDone) {
-    t->trailers.add(std::move(name), std::move(value));
-  } else {
-    t->headers.add(std::move(name), std::move(value));
-  }
-  return size * n;
-}
-
-size_t onBody(char* data, size_t size, size_t n, void* userdata) {
-  auto* t = static_cast<Transfer*>(userdata);
-  t->sendHead();
-  if (t->clientFailed) return 0;
-  if (!t->ex.writeBody(std::string_view(data, size * n), t->flushEach)) {
-    t->clientFailed = true;
-    return 0;
-  }
-  return size * n;
-}
-
-int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(userdata);
-  if (t->ex.clientGone()) {
-    t->cancelled = true;
-    return 1;
-  }
-  return 0;
-}
-
-// ---- ordinary forwarding -----------------------------------------------------------------------
-
-void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
-  const Request& req = ex.request();
-  auto body = ex.readBody();
-  if (!body) {
-    logProxyError("reading the request body failed");
-    ex.respond(Response{502, {}, {}});
-    return;
-  }
-
-  Headers headers = outgoingHeaders(req, target, false);
-  // The body has been read already, so the cloud server is not asked to confirm it first.
-  headers.remove("Expect");
-  // Keep libcurl from adding headers the page did not send.
-  std::vector<const char*> suppress = {"Expect"};
-  if (!headers.has("Accept")) suppress.push_back("Accept");
-  if (!headers.has("Content-Type")) suppress.push_back("Content-Type");
-  Slist list = toSlist(headers, suppress);
-
-  HandleLease lease{pool, pool.take()};
-  CURL* h = lease.h;
-  char errbuf[CURL_ERROR_SIZE] = {};
-  std::string url = target.origin() + req.rawPath;
-  if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
-  Transfer t(ex);
-  curlApi().easy_setopt(h, CURLOPT_URL, url.c_str());
-  curlApi().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curlApi().easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curlApi().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curlApi().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curlApi().easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curlApi().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-  if (req.method == "HEAD") {
-    curlApi().easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else {
-    curlApi().easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-    const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-    if (!body->empty() || bodyMethod) {
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+ClientHead clientHead(const Headers& answer) {
+  ClientHead head;
+  head.headers = answer;
+  const std::string announced = announcedTrailers(head.headers);
+  if (auto cl = head.headers.find("Content-Length")) {
+    try {
+      head.length = std::stoll(*cl);
+    } catch (...) {
+      head.length = -1;
     }
   }
-
-  CURLcode rc = curlApi().easy_perform(h);
-  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
-    logProxyError(t.cancelled ? "context canceled" : curlErrorText(rc, errbuf));
-    if (!t.headSent) {
-      ex.respond(Response{502, {}, {}});
-    } else {
-      ex.abort();
-    }
-    return;
+  removeHopByHop(head.headers);
+  head.headers.remove("Content-Length");
+  const std::string type = util::toLower(head.headers.get("Content-Type"));
+  head.flushEach = head.length < 0 || util::startsWith(type, "text/event-stream");
+  // Announced trailers can only follow a chunked body.
+  if (!announced.empty()) {
+    head.headers.add("Trailer", announced);
+    head.length = -1;
   }
-  if (t.clientFailed) return ex.abort();
-  t.sendHead();
-  ex.endStream(t.trailers);
-}
-
-}  // namespace
-
-Handler makeApiProxy(ProxyTarget target) {
-  auto pool = std::make_shared<HandlePool>();
-  return [target = std::move(target), pool](Exchange& ex) {
-    if (isUpgradeRequest(ex.request())) {
-      serveUpgrade(ex, target);
-    } else {
-      serveForward(ex, target, *pool);
-    }
-  };
+  return head;
 }
 
 }  // namespace net

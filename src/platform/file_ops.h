@@ -2,6 +2,7 @@
 // writes with chosen permission bits, chunked reads, removal and simple probes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,11 +41,35 @@ class OutputFile {
   [[nodiscard]] std::optional<std::string> open(const std::string& path, int mode);
   [[nodiscard]] std::optional<std::string> write(std::string_view data);
   void close();
-  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool isOpen() const { return handle_ != -1; }
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
   std::string path_;
 };
+
+// A file every write of which lands at its current end, also when other processes append to it
+// at the same time (the debug log). Opened for reading and writing, created when missing (permission
+// bits `mode`; on Windows: not read-only), closed when the object goes away.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { close(); }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // The error text on failure.
+  [[nodiscard]] std::optional<std::string> open(const std::string& path, int mode);
+  // Writes the whole record in one append; false when it could not.
+  bool append(std::string_view data);
+  void close();
+  [[nodiscard]] bool isOpen() const { return handle_ != -1; }
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// Writes to the process's standard error stream (nothing visible in a windowed program).
+void writeStandardError(std::string_view data);
 
 }  // namespace platform

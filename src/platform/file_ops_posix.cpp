@@ -76,20 +76,42 @@ std::optional<std::string> readFileChunks(const std::string& path,
 
 std::optional<std::string> OutputFile::open(const std::string& path, int mode) {
   close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd_ < 0) return errorText("open", path, errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return errorText("open", path, errno);
+  handle_ = fd;
   path_ = path;
   return std::nullopt;
 }
 
 std::optional<std::string> OutputFile::write(std::string_view data) {
-  if (fd_ < 0) return errorText("write", path_, EBADF);
-  return writeAll(fd_, path_, data);
+  if (handle_ < 0) return errorText("write", path_, EBADF);
+  return writeAll(static_cast<int>(handle_), path_, data);
 }
 
 void OutputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
 }
+
+std::optional<std::string> AppendFile::open(const std::string& path, int mode) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return std::string(std::strerror(errno));
+  close();
+  handle_ = fd;
+  return std::nullopt;
+}
+
+bool AppendFile::append(std::string_view data) {
+  if (handle_ < 0) return false;
+  const std::string none;
+  return !writeAll(static_cast<int>(handle_), none, data);
+}
+
+void AppendFile::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+void writeStandardError(std::string_view data) { (void)writeAll(STDERR_FILENO, "", data); }
 
 }  // namespace platform

@@ -1,41 +1,24 @@
 #include "update/sha256.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 #include "platform/file_ops.h"
+#include "update/sha256_hasher.h"
 #include "util/strings.h"
 
 namespace update {
 
-namespace {
-
-class Hasher {
- public:
-  Hasher() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
-  void add(std::string_view data) { EVP_DigestUpdate(ctx_.get(), data.data(), data.size()); }
-  std::string hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_.get(), md, &len);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-      out += kDigits[md[i] >> 4];
-      out += kDigits[md[i] & 0xF];
-    }
-    return out;
+std::string toHex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
   }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
-};
-
-}  // namespace
+  return out;
+}
 
 FileDigest sha256OfFile(const std::string& path) {
-  Hasher h;
+  Sha256Hasher h;
   if (auto err = platform::readFileChunks(path, [&](std::string_view chunk) { h.add(chunk); })) {
     return FileDigest{"", *err};
   }
@@ -43,7 +26,7 @@ FileDigest sha256OfFile(const std::string& path) {
 }
 
 std::string sha256Hex(std::string_view data) {
-  Hasher h;
+  Sha256Hasher h;
   h.add(data);
   return h.hex();
 }

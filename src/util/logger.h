@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_ops.h"
+
 namespace util {
 
 class Logger {
@@ -23,7 +25,7 @@ class Logger {
 
  private:
   std::mutex mu_;
-  int fd_ = -1;
+  platform::AppendFile file_;
 };
 
 // Shorthand for Logger::global().write(message).

@@ -3,6 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+// The Microsoft C runtime names the thread-safe conversions differently (and swaps their arguments).
+static void localtime_r(const std::time_t* t, std::tm* out) { localtime_s(out, t); }
+static void gmtime_r(const std::time_t* t, std::tm* out) { gmtime_s(out, t); }
+static std::time_t timegm(std::tm* t) { return _mkgmtime(t); }
+#endif
+
 namespace util {
 
 std::tm localTime(std::time_t t) {

@@ -12,7 +12,7 @@ constexpr std::size_t kLogRoom = 100;
 
 HttpClientFactory orLibcurl(HttpClientFactory f) {
   if (f) return f;
-  return [] { return net::makeCurlHttpClient(); };
+  return [] { return net::makeSystemHttpClient(); };
 }
 
 }  // namespace

@@ -22,6 +22,32 @@ using namespace std::chrono_literals;
 
 namespace {
 
+#ifdef _WIN32
+// A Windows program needs its extension to be started by path; a killed child has no signal to
+// report and reads as the exit code the kill gave it.
+constexpr const char* kToolName = "agy.exe";
+constexpr const char* kKilled = "agy 실행 실패: exit status 1";
+#else
+constexpr const char* kToolName = "agy";
+constexpr const char* kKilled = "agy 실행 실패: signal: killed";
+#endif
+
+// A path as the product takes it: UTF-8 text (fs::path::string() would use the ANSI code page on Windows).
+std::string utf8(const fs::path& p) {
+  const auto s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// The path as a JSON text carries it (Windows paths have backslashes).
+std::string jsonEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 const char* kSuccess = R"({"status":"SUCCESS","response":"```json\n{\"header_row_index\":1,\"qty_col\":7}\n```"})";
 
 class AgyCli : public ::testing::Test {
@@ -30,15 +56,15 @@ class AgyCli : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("agy-cli-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    toolDir_ = dir_ / "도구 folder";
+    toolDir_ = dir_ / fs::path(u8"도구 folder");
     workDir_ = dir_ / "work dir";
     fs::create_directories(toolDir_);
     fs::create_directories(workDir_);
-    fs::copy_file(FAKE_AGY_EXE, tool());
+    fs::copy_file(FAKE_AGY_EXE, toolDir_ / kToolName);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string tool() const { return (toolDir_ / "agy").string(); }
+  std::string tool() const { return utf8(toolDir_ / kToolName); }
   void script(const std::string& name, const std::string& content) const {
     std::ofstream(toolDir_ / name, std::ios::binary) << content;
   }
@@ -59,7 +85,7 @@ class AgyCli : public ::testing::Test {
   }
   std::variant<agy::LocalPackingColumnMapping, std::string> analyze(const agy::SampleRows& rows,
                                                                     std::chrono::milliseconds limit = 20s) {
-    return agy::runLocalAgyAnalyzeSheet(tool(), rows, workDir_.string(), limit);
+    return agy::runLocalAgyAnalyzeSheet(tool(), rows, utf8(workDir_), limit);
   }
 
   fs::path dir_, toolDir_, workDir_;
@@ -81,7 +107,7 @@ TEST_F(AgyCli, argumentsArriveUnchangedInTheWorkingFolder) {
   EXPECT_EQ(std::get<agy::LocalPackingColumnMapping>(result).qtyCol, 7);
   EXPECT_EQ(recordedArgs(), agy::analyzeArguments(rows));
   EXPECT_EQ(recordedArgs().size(), 9u);
-  EXPECT_EQ(recorded("record.cwd"), workDir_.string());
+  EXPECT_EQ(recorded("record.cwd"), utf8(workDir_));
   EXPECT_FALSE(fs::exists(workDir_ / "pwned"));
   EXPECT_FALSE(fs::exists(toolDir_ / "pwned"));
 }
@@ -95,9 +121,9 @@ TEST_F(AgyCli, exitStatusTimeOutAndStartFailure) {
   const std::vector<Case> cases{
       {"exit 1, nothing printed", {{"exit_status", "1"}}, "agy 실행 실패: exit status 1"},
       {"exit 1 after a complete answer", {{"exit_status", "1"}, {"answer.txt", kSuccess}}, ""},
-      {"still running at the limit, nothing printed", {{"hang", ""}}, "agy 실행 실패: signal: killed"},
+      {"still running at the limit, nothing printed", {{"hang", ""}}, kKilled},
       {"still running after printing the answer", {{"hang", ""}, {"answer.txt", kSuccess}}, ""},
-      {"output closed but still running", {{"hang_closed", ""}}, "agy 실행 실패: signal: killed"},
+      {"output closed but still running", {{"hang_closed", ""}}, kKilled},
       {"answer without SUCCESS", {{"answer.txt", R"({"status":"FAILED","error":"login required"})"}},
        "agy 분석 미완료: login required"},
   };
@@ -107,8 +133,10 @@ TEST_F(AgyCli, exitStatusTimeOutAndStartFailure) {
     EXPECT_EQ(errorOf(analyze({}, 700ms)), c.error) << c.name;
   }
 
+#ifndef _WIN32  // Windows has no execute permission to take away
   ::chmod(tool().c_str(), 0644);
   EXPECT_EQ(errorOf(analyze({})), "agy 실행 실패: start " + tool() + ": permission denied");
+#endif
 }
 
 TEST_F(AgyCli, versionProbe) {
@@ -124,17 +152,17 @@ TEST_F(AgyCli, discoveryOnARealFileTree) {
   fs::create_directories(dir_ / "home/.gemini/bin");
   fs::create_directories(dir_ / "bin");
   fs::copy_file(tool(), dir_ / "bin/agy");
-  std::map<std::string, std::string> env{{"AGY_PATH", toolDir_.string()},  // a folder: passed over
-                                         {"HOME", (dir_ / "home").string()},
-                                         {"PATH", "/nonexistent:" + (dir_ / "bin").string()}};
+  std::map<std::string, std::string> env{{"AGY_PATH", utf8(toolDir_)},  // a folder: passed over
+                                         {"HOME", utf8(dir_ / "home")},
+                                         {"PATH", "/nonexistent:" + utf8(dir_ / "bin")}};
   agy::AgySearchEnv search = agy::AgySearchEnv::system();
   search.env = [&env](const char* name) -> std::optional<std::string> {
     auto it = env.find(name);
     return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
   };
-  EXPECT_EQ(agy::findAgyBinary(search), (dir_ / "bin/agy").string());
+  EXPECT_EQ(agy::findAgyBinary(search), utf8(dir_ / "bin/agy"));
   std::ofstream(dir_ / "home/.gemini/bin/agy.exe") << "not even executable";
-  EXPECT_EQ(agy::findAgyBinary(search), (dir_ / "home/.gemini/bin/agy.exe").string());
+  EXPECT_EQ(agy::findAgyBinary(search), utf8(dir_ / "home/.gemini/bin/agy.exe"));
   env["AGY_PATH"] = tool();
   EXPECT_EQ(agy::findAgyBinary(search), tool());
 }
@@ -151,11 +179,11 @@ TEST_F(AgyCli, routesThroughTheLocalServer) {
   host::RouteDeps deps;
   deps.ui = *embed::uiTree().sub("ui");
   deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse("http://127.0.0.1:9"));
-  deps.erpState = std::make_shared<host::ErpStateRoute>((dir_ / "state.json").string());
+  deps.erpState = std::make_shared<host::ErpStateRoute>(utf8(dir_ / "state.json"));
   deps.hostName = [] { return std::string("pc"); };
   deps.now = [] { return std::time(nullptr); };
   const std::string bin = tool();
-  const std::string work = workDir_.string();
+  const std::string work = utf8(workDir_);
   deps.registerAgyRoutes = [&](net::Router& r, host::CorsFn setCORS) {
     agy::AgyTools tools;
     tools.find = [bin] { return bin; };
@@ -172,7 +200,7 @@ TEST_F(AgyCli, routesThroughTheLocalServer) {
   auto status = testing_support::request(port, "GET", "/api/local/packing/agy-status");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->status, 200);
-  EXPECT_EQ(status->body, R"({"available":true,"binary":")" + bin + R"(","version":"1.4.2"})" "\n");
+  EXPECT_EQ(status->body, R"({"available":true,"binary":")" + jsonEscaped(bin) + R"(","version":"1.4.2"})" "\n");
   EXPECT_EQ(status->headers.get("Access-Control-Allow-Origin"), "*");
 
   const std::string body = R"({"sheets":[{"file_name":"pk.xlsx","sheet_name":"Sheet1","sample_rows":[["품번","수량"]]}]})";

@@ -257,6 +257,7 @@ TEST(HttpServer, faultInHandlerEndsOnlyThatRequest) {
   util::Logger::global().closeFile();
   std::ifstream in(logPath);
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();  // Windows cannot remove a file that is still open
   std::filesystem::remove(logPath);
   EXPECT_NE(log.find(" http: panic serving 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find(": handler fault\n"), std::string::npos) << log;

@@ -66,7 +66,7 @@ class UpdateInstaller : public ::testing::Test {
     events_.clear();
     scriptStarts_ = true;
     cloud_.answerWith(UpstreamAnswer::fixed(200, {"Content-Type: application/octet-stream"}, downloadBytes()));
-    config_.http = net::makeCurlHttpClient();
+    config_.http = net::makeSystemHttpClient();
     config_.cloudBaseUrl = cloud_.baseUrl();
     config_.tempDir = tempDir_;
     config_.executablePath = [] { return std::string("/opt/브림볼트 앱/Brimvault"); };

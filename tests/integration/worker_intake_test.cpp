@@ -17,7 +17,7 @@ namespace {
 class IntakeCalls : public ::testing::Test {
  protected:
   worker::IntakeClient client(worker::WorkerTimings t = worker_testing::quietTimings()) {
-    return worker::IntakeClient(cloud_.baseUrl(), t, [] { return net::makeCurlHttpClient(); },
+    return worker::IntakeClient(cloud_.baseUrl(), t, [] { return net::makeSystemHttpClient(); },
                                 [this](std::string_view line) {
                                   std::lock_guard lock(mu_);
                                   lines_.emplace_back(line);

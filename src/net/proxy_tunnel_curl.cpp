@@ -204,12 +204,8 @@ void passRefusal(Exchange& ex, UpstreamReader& in, const AnswerHead& head) {
 
 void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   const Request& req = ex.request();
-  auto body = ex.readBody();
-  if (!body) {
-    logProxyError("reading the request body failed");
-    ex.respond(Response{502, {}, {}});
-    return;
-  }
+  auto body = readBodyOrAnswer502(ex);
+  if (!body) return;
   // A tunnel owns its connection for its whole life, so it has a handle of its own that never goes
   // back to the pool: cleaning the handle up is what closes the connection towards the cloud server.
   // (FORBID_REUSE is no help here: libcurl would let go of the connection before it could be used.)

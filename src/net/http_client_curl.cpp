@@ -1,3 +1,4 @@
+// The libcurl side of net/http_client.h.
 #include "net/http_client.h"
 
 #include "net/curl_api.h"
@@ -44,6 +45,13 @@ size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
 size_t onBody(char* data, size_t size, size_t n, void* userdata) {
   auto* c = static_cast<Call*>(userdata);
   std::string_view piece(data, size * n);
+  if (!c->headDone) {
+    c->headDone = true;
+    if (c->req.onHead && !c->req.onHead(c->result.status, c->result.headers)) {
+      c->aborted = true;
+      return 0;
+    }
+  }
   if (c->expected < 0 && c->received == 0) {
     if (auto cl = c->result.headers.find("Content-Length")) c->expected = std::atoll(cl->c_str());
   }
@@ -110,7 +118,7 @@ class CurlHttpClient final : public HttpClient {
     curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &call);
     // Up to 10 redirects are followed, as the usual HTTP client of the original program did.
-    curlApi().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curlApi().easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curlApi().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     if (req.timeout.count() > 0) curlApi().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
     if (req.method == "HEAD") {
@@ -125,6 +133,10 @@ class CurlHttpClient final : public HttpClient {
     CURLcode rc = curlApi().easy_perform(h);
     curlApi().easy_cleanup(h);
     curlApi().slist_free_all(list);
+    if (rc == CURLE_OK && !call.headDone && req.onHead && !req.onHead(call.result.status, call.result.headers)) {
+      call.aborted = true;
+      rc = CURLE_WRITE_ERROR;
+    }
     if (rc == CURLE_OK) {
       call.result.ok = true;
       return call.result;
@@ -146,5 +158,9 @@ class CurlHttpClient final : public HttpClient {
 }  // namespace
 
 std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+
+std::shared_ptr<HttpClient> makeSystemHttpClient() { return makeCurlHttpClient(); }
+
+void preloadSystemHttpClient(std::chrono::milliseconds delay) { preloadCurl(delay); }
 
 }  // namespace net
