@@ -11,6 +11,9 @@ packages=(
   imagemagick
   chromium nginx-light wrk hyperfine
   curl procps iproute2 util-linux
+  # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
+  # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest
 )
 # Node.js may come from another packaging that already bundles npm; only add what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

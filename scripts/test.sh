@@ -33,3 +33,7 @@ npx eslint ui tests/js tests/e2e
 node --test tests/js/
 echo "== front end: browser tests (release build)"
 bash tests/e2e/run.sh
+
+# The Windows executable: cross-built with mingw-w64, its C++ tests and a smoke test under Wine.
+echo "== windows: cross build and tests under Wine"
+bash scripts/test-windows.sh

@@ -1,0 +1,338 @@
+// The WinHTTP side of net/http_client.h (Windows build): the system's TLS and certificate store, the
+// user's proxy settings (manual, automatic detection or a configuration script), per-call time-outs
+// and cancellation through util::Context.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "net/http_client.h"
+#include "platform/win32_text.h"
+#include "util/strings.h"
+
+namespace net {
+
+namespace {
+
+using platform::win32::narrow;
+using platform::win32::widen;
+
+struct InternetHandle {
+  HINTERNET h = nullptr;
+  InternetHandle() = default;
+  explicit InternetHandle(HINTERNET v) : h(v) {}
+  ~InternetHandle() {
+    if (h) ::WinHttpCloseHandle(h);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+};
+
+std::string winhttpErrorText(DWORD code) {
+  if (code < WINHTTP_ERROR_BASE || code > WINHTTP_ERROR_LAST) return platform::win32::errorText(code);
+  std::string text = platform::win32::errorText(code, ::GetModuleHandleW(L"winhttp.dll"));
+  if (!util::startsWith(text, "error ")) return text;
+  // Where the module carries no message table, the failures that matter get a text of their own.
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name or address could not be resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "a connection with the server could not be established";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection with the server was reset or terminated";
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return "the operation was canceled";
+    case ERROR_WINHTTP_SECURE_FAILURE: return "a security error occurred (certificate)";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server response could not be parsed";
+    default: return text;
+  }
+}
+
+// "Get", "Post", ... as the error texts name the method.
+std::string methodWord(const std::string& method) {
+  std::string out = util::toLower(method);
+  if (!out.empty()) out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+bool isLoopbackHost(const std::wstring& host) {
+  const std::string h = util::toLower(narrow(host));
+  return h == "localhost" || util::startsWith(h, "127.") || h == "::1" || h == "[::1]";
+}
+
+// The user's proxy settings (Internet Options), read once per process.
+struct SystemProxy {
+  bool autoDetect = false;
+  std::wstring autoConfigUrl;
+  std::wstring proxy;
+  std::wstring bypass;
+};
+
+const SystemProxy& systemProxy() {
+  static const SystemProxy settings = [] {
+    SystemProxy s;
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG ie{};
+    if (::WinHttpGetIEProxyConfigForCurrentUser(&ie)) {
+      s.autoDetect = ie.fAutoDetect != FALSE;
+      if (ie.lpszAutoConfigUrl) s.autoConfigUrl = ie.lpszAutoConfigUrl;
+      if (ie.lpszProxy) s.proxy = ie.lpszProxy;
+      if (ie.lpszProxyBypass) s.bypass = ie.lpszProxyBypass;
+      for (auto* p : {ie.lpszAutoConfigUrl, ie.lpszProxy, ie.lpszProxyBypass}) {
+        if (p) ::GlobalFree(p);
+      }
+    }
+    return s;
+  }();
+  return settings;
+}
+
+// Puts the request behind the proxy the user's settings choose for `url`; a loopback target never
+// goes through a proxy. Automatic detection and scripts fall back to the manual proxy, if any.
+void applySystemProxy(HINTERNET session, HINTERNET request, const std::wstring& url, const std::wstring& host) {
+  if (isLoopbackHost(host)) return;
+  const SystemProxy& sys = systemProxy();
+  if (sys.autoDetect || !sys.autoConfigUrl.empty()) {
+    WINHTTP_AUTOPROXY_OPTIONS options{};
+    if (!sys.autoConfigUrl.empty()) {
+      options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+      options.lpszAutoConfigUrl = sys.autoConfigUrl.c_str();
+    } else {
+      options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+      options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    options.fAutoLogonIfChallenged = TRUE;
+    WINHTTP_PROXY_INFO info{};
+    if (::WinHttpGetProxyForUrl(session, url.c_str(), &options, &info)) {
+      ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+      if (info.lpszProxy) ::GlobalFree(info.lpszProxy);
+      if (info.lpszProxyBypass) ::GlobalFree(info.lpszProxyBypass);
+      return;
+    }
+  }
+  if (!sys.proxy.empty()) {
+    WINHTTP_PROXY_INFO info{};
+    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    info.lpszProxy = const_cast<LPWSTR>(sys.proxy.c_str());
+    info.lpszProxyBypass = sys.bypass.empty() ? nullptr : const_cast<LPWSTR>(sys.bypass.c_str());
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+  }
+}
+
+// "Name: value" lines after the status line of WinHTTP's raw head.
+Headers parseRawHeaders(const std::wstring& raw) {
+  Headers headers;
+  const std::string text = narrow(raw);
+  std::size_t start = text.find("\r\n");
+  while (start != std::string::npos && start < text.size()) {
+    start += 2;
+    const auto end = text.find("\r\n", start);
+    const std::string_view line =
+        std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      headers.add(canonicalHeaderName(util::trim(line.substr(0, colon))), std::string(util::trim(line.substr(colon + 1))));
+    }
+    start = end;
+  }
+  return headers;
+}
+
+// Closes the request handle when the context ends first: a blocked WinHTTP call then returns at
+// once with ERROR_WINHTTP_OPERATION_CANCELLED.
+class Canceller {
+ public:
+  Canceller(const util::Context& ctx, HINTERNET request) : local_(ctx.withCancel()), request_(request) {
+    thread_ = std::thread([this] {
+      while (local_.sleepFor(std::chrono::hours(24))) {
+      }
+      std::lock_guard lock(mu_);
+      if (!finished_) {
+        fired_ = true;
+        ::WinHttpCloseHandle(request_);
+      }
+    });
+  }
+  ~Canceller() { finish(); }
+  // True when the handle was closed because the context ended (the caller must not close it again).
+  bool finish() {
+    {
+      std::lock_guard lock(mu_);
+      finished_ = true;
+    }
+    local_.cancel();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+  [[nodiscard]] bool fired() {
+    std::lock_guard lock(mu_);
+    return fired_;
+  }
+
+ private:
+  util::Context local_;
+  HINTERNET request_;
+  std::mutex mu_;
+  bool finished_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+class WinHttpClient final : public HttpClient {
+ public:
+  explicit WinHttpClient(const std::wstring& userAgent)
+      : session_(::WinHttpOpen(userAgent.empty() ? nullptr : userAgent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {}
+
+  HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
+    HttpResult result;
+    const std::string prefix = methodWord(req.method) + " \"" + req.url + "\": ";
+    auto fail = [&](const std::string& why) {
+      result = HttpResult{};
+      result.error = prefix + why;
+      return result;
+    };
+    if (ctx.done()) return fail(ctx.err());
+    if (!session_.h) return fail(winhttpErrorText(::GetLastError()));
+
+    // The call's own limit and the caller's context end the call alike.
+    const util::Context callCtx = req.timeout.count() > 0 ? ctx.withTimeout(req.timeout) : ctx.withCancel();
+
+    const std::wstring wurl = widen(req.url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = DWORD(-1);
+    if (!::WinHttpCrackUrl(wurl.c_str(), 0, 0, &parts)) return fail("unsupported URL");
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
+    object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (object.empty()) object = L"/";
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+
+    InternetHandle connection(::WinHttpConnect(session_.h, host.c_str(), parts.nPort, 0));
+    if (!connection.h) return fail(winhttpErrorText(::GetLastError()));
+    // The path and query go out exactly as given: they are already percent-encoded.
+    const DWORD flags = (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+                        WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+    HINTERNET request = ::WinHttpOpenRequest(connection.h, widen(req.method).c_str(), object.c_str(), nullptr,
+                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    if (!request) return fail(winhttpErrorText(::GetLastError()));
+
+    applySystemProxy(session_.h, request, wurl, host);
+    if (req.timeout.count() > 0) {
+      const int ms = static_cast<int>(std::min<long long>(req.timeout.count(), INT_MAX));
+      ::WinHttpSetTimeouts(request, ms, ms, ms, ms);
+    } else {
+      // No limit of the call's own (downloads, the proxy): only connecting keeps the system's limit.
+      ::WinHttpSetTimeouts(request, 0, 60000, 0, 0);
+    }
+    if (!req.followRedirects) {
+      DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+      ::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    }
+    for (const auto& f : req.headers) {
+      const std::wstring line = widen(f.name + ": " + f.value);
+      const DWORD mode = util::iequals(f.name, "Host") ? WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE
+                                                        : WINHTTP_ADDREQ_FLAG_ADD;
+      ::WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), mode);
+    }
+
+    Canceller canceller(callCtx, request);
+    auto closeRequest = [&] {
+      if (!canceller.finish()) ::WinHttpCloseHandle(request);
+    };
+    auto failed = [&](DWORD code) {
+      const bool cancelled = canceller.fired();
+      closeRequest();
+      if (cancelled || callCtx.done()) {
+        // The call's own limit reads as the client time-out, the caller's context as its own error.
+        if (req.timeout.count() > 0 && !ctx.done()) {
+          return fail("context deadline exceeded (Client.Timeout exceeded while awaiting headers)");
+        }
+        return fail(ctx.err().empty() ? "context canceled" : ctx.err());
+      }
+      if (code == ERROR_WINHTTP_TIMEOUT) {
+        return fail("context deadline exceeded (Client.Timeout exceeded while awaiting headers)");
+      }
+      return fail(winhttpErrorText(code));
+    };
+
+    const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+    const DWORD bodySize = static_cast<DWORD>(req.body.size());
+    if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                              sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                              sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0) ||
+        !::WinHttpReceiveResponse(request, nullptr)) {
+      return failed(::GetLastError());
+    }
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                          &status, &size, WINHTTP_NO_HEADER_INDEX);
+    size = 0;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                          WINHTTP_NO_HEADER_INDEX);
+    std::wstring raw(size / sizeof(wchar_t), L'\0');
+    if (size && ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
+                                      &size, WINHTTP_NO_HEADER_INDEX)) {
+      raw.resize(size / sizeof(wchar_t));
+    }
+    result.status = static_cast<int>(status);
+    result.headers = parseRawHeaders(raw);
+    if (req.onHead && !req.onHead(result.status, result.headers)) {
+      closeRequest();
+      return fail("transfer stopped by the receiver");
+    }
+
+    long long expected = -1;
+    if (auto cl = result.headers.find("Content-Length")) expected = std::atoll(cl->c_str());
+    long long received = 0;
+    char buf[16384];
+    for (;;) {
+      // Waits for the next piece and takes only what has arrived: a read for a full buffer could
+      // hold back an event stream's pieces until later ones fill it.
+      DWORD avail = 0;
+      if (!::WinHttpQueryDataAvailable(request, &avail)) return failed(::GetLastError());
+      if (avail == 0) break;
+      DWORD n = 0;
+      if (!::WinHttpReadData(request, buf, std::min<DWORD>(avail, sizeof buf), &n)) return failed(::GetLastError());
+      if (n == 0) break;
+      received += n;
+      if (req.onData) {
+        if (!req.onData(std::string_view(buf, n))) {
+          closeRequest();
+          return fail("transfer stopped by the receiver");
+        }
+      } else {
+        result.body.append(buf, n);
+      }
+      if (req.onProgress) req.onProgress(received, expected);
+    }
+    closeRequest();
+    result.ok = true;
+    return result;
+  }
+
+ private:
+  InternetHandle session_;
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClient> makeSystemHttpClient() {
+  // One session for the process: WinHTTP keeps its connections to the cloud server alive in it.
+  static const auto client = std::make_shared<WinHttpClient>(L"Go-http-client/1.1");
+  return client;
+}
+
+// Passed-through requests carry the page's own User-Agent, or none.
+std::shared_ptr<HttpClient> makeProxyHttpClient() {
+  static const auto client = std::make_shared<WinHttpClient>(L"");
+  return client;
+}
+
+void preloadSystemHttpClient(std::chrono::milliseconds) {
+  // WinHTTP is linked and loaded with the program; nothing to prepare.
+}
+
+}  // namespace net

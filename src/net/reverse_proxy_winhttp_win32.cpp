@@ -1,0 +1,134 @@
+// The cloud API proxy's forwarding on Windows, through the WinHTTP client: the answer's head goes to
+// the client as soon as it arrives and the body follows piece by piece. WinHTTP hands over no raw
+// connection, so a generic protocol switch (101) cannot be tunnelled: such a request is answered as
+// an upstream failure.
+#include <atomic>
+#include <thread>
+
+#include "net/http_client.h"
+#include "net/proxy_internal.h"
+#include "net/reverse_proxy.h"
+#include "util/context.h"
+
+namespace net {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a waiting forward checks whether the page has given up on it.
+constexpr auto kClientWatchEvery = 100ms;
+
+// Cancels the outgoing call once the client connection closes, as the page's abort does.
+class ClientWatch {
+ public:
+  ClientWatch(Exchange& ex, const util::Context& ctx) : ctx_(ctx), stop_(util::Context::background().withCancel()) {
+    thread_ = std::thread([this, &ex] {
+      while (stop_.sleepFor(kClientWatchEvery)) {
+        if (ex.clientGone()) {
+          gone_ = true;
+          ctx_.cancel();
+          return;
+        }
+      }
+    });
+  }
+  ~ClientWatch() {
+    stop_.cancel();
+    thread_.join();
+  }
+  [[nodiscard]] bool clientGone() const { return gone_; }
+
+ private:
+  util::Context ctx_;
+  util::Context stop_;
+  std::atomic<bool> gone_{false};
+  std::thread thread_;
+};
+
+// The error text without the client's `Get "url": ` prefix, as the proxy's log line shows it.
+std::string bareError(const std::string& error, const std::string& url) {
+  const std::string marker = "\"" + url + "\": ";
+  const auto at = error.find(marker);
+  return at == std::string::npos ? error : error.substr(at + marker.size());
+}
+
+void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
+  const Request& req = ex.request();
+  auto body = readBodyOrAnswer502(ex);
+  if (!body) return;
+
+  HttpRequest out;
+  out.method = req.method;
+  out.url = target.origin() + req.rawPath;
+  if (!req.rawQuery.empty()) out.url += "?" + req.rawQuery;
+  out.headers = outgoingHeaders(req, target, false);
+  // The body has been read already, so the cloud server is not asked to confirm it first.
+  out.headers.remove("Expect");
+  out.body = std::move(*body);
+  // The page sees the cloud server's redirects itself.
+  out.followRedirects = false;
+
+  bool headSent = false;
+  bool clientFailed = false;
+  bool flushEach = false;
+  auto sendHead = [&](int status, const Headers& headers) {
+    if (headSent) return;
+    headSent = true;
+    ClientHead head = clientHead(headers);
+    flushEach = head.flushEach;
+    if (!ex.beginStream(status, head.headers, head.length)) clientFailed = true;
+  };
+  out.onHead = [&](int status, const Headers& headers) {
+    sendHead(status, headers);
+    return !clientFailed;
+  };
+  out.onData = [&](std::string_view piece) {
+    if (!ex.writeBody(piece, flushEach)) clientFailed = true;
+    return !clientFailed;
+  };
+
+  const util::Context ctx = util::Context::background().withCancel();
+  HttpResult result;
+  bool clientGone = false;
+  {
+    ClientWatch watch(ex, ctx);
+    result = client.send(out, ctx);
+    clientGone = watch.clientGone();
+  }
+  if (clientFailed) return ex.abort();
+  if (!result.ok) {
+    logProxyError(clientGone ? "context canceled" : bareError(result.error, out.url));
+    if (!headSent) {
+      ex.respond(Response{502, {}, {}});
+    } else {
+      ex.abort();
+    }
+    return;
+  }
+  sendHead(result.status, result.headers);
+  // WinHTTP does not hand over an answer's trailers: a chunked answer ends without them.
+  ex.endStream(Headers{});
+}
+
+void refuseUpgrade(Exchange& ex) {
+  (void)ex.readBody();
+  logProxyError("protocol upgrade (" + ex.request().headers.get("Upgrade") +
+                ") cannot be forwarded: the Windows HTTP stack does not hand over the connection");
+  ex.respond(Response{502, {}, {}});
+}
+
+}  // namespace
+
+Handler makeApiProxy(ProxyTarget target) {
+  auto client = makeProxyHttpClient();
+  return [target = std::move(target), client](Exchange& ex) {
+    if (isUpgradeRequest(ex.request())) {
+      refuseUpgrade(ex);
+    } else {
+      serveForward(ex, target, *client);
+    }
+  };
+}
+
+}  // namespace net

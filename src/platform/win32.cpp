@@ -1,0 +1,207 @@
+// Windows side of the platform layer: environment, folders, the executable's path, detached
+// programs (Edge, rundll32, the updater's cmd.exe), keep-awake and the running instance's window.
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/platform.h"
+#include "platform/win32_text.h"
+#include "util/strings.h"
+
+namespace platform {
+
+using win32::narrow;
+using win32::widen;
+
+std::optional<std::string> env(const char* name) {
+  const std::wstring wname = widen(name);
+  ::SetLastError(ERROR_SUCCESS);
+  DWORD n = ::GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+  if (n == 0) {
+    // Zero is also the size of a set but empty variable; only "not found" means unset.
+    if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(n, L'\0');
+  n = ::GetEnvironmentVariableW(wname.c_str(), value.data(), n);
+  value.resize(n);
+  return narrow(value);
+}
+
+std::string tempDir() {
+  // TMP, then TEMP, then USERPROFILE, then the Windows folder, as the system decides.
+  wchar_t buf[MAX_PATH + 2] = {};
+  DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
+  std::wstring dir(buf, n);
+  // Without the final separator, as the folder is named everywhere else ("C:\Users\x\AppData\Local\Temp").
+  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  return narrow(dir);
+}
+
+std::string hostName() {
+  wchar_t buf[256] = {};
+  DWORD n = 256;
+  if (!::GetComputerNameExW(ComputerNamePhysicalDnsHostname, buf, &n)) return "";
+  return narrow(std::wstring_view(buf, n));
+}
+
+std::string executablePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return "";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return narrow(buf);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '\\' || dir.back() == '/') return dir + name;
+  return dir + "\\" + name;
+}
+
+bool pathExists(const std::string& path) {
+  return ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+  const DWORD attrs = ::GetFileAttributesW(widen(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// PATHEXT's extensions, or the system's usual ones when it is unset or empty.
+std::vector<std::string> executableExtensions() {
+  std::vector<std::string> exts;
+  const std::string list = env("PATHEXT").value_or("");
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    auto end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string e(util::trim(std::string_view(list).substr(start, end - start)));
+    if (!e.empty()) exts.push_back(e[0] == '.' ? e : "." + e);
+    start = end + 1;
+  }
+  if (exts.empty()) exts = {".com", ".exe", ".bat", ".cmd"};
+  return exts;
+}
+
+}  // namespace
+
+std::optional<std::string> findExecutable(const std::string& name) {
+  const auto exts = executableExtensions();
+  auto withExtensions = [&](const std::string& base) -> std::optional<std::string> {
+    // A name that already carries one of the extensions is tried as it is first.
+    const auto dot = base.rfind('.');
+    if (dot != std::string::npos && base.find_first_of("\\/", dot) == std::string::npos) {
+      for (const auto& e : exts) {
+        if (util::iequals(base.substr(dot), e) && isRegularFile(base)) return base;
+      }
+    }
+    for (const auto& e : exts) {
+      if (isRegularFile(base + e)) return base + e;
+    }
+    return std::nullopt;
+  };
+  if (name.find_first_of("\\/:") != std::string::npos) return withExtensions(name);
+  const std::string path = env("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    // Quoted entries ("C:\Program Files\x") are allowed in PATH.
+    if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
+    if (!dir.empty()) {
+      if (auto hit = withExtensions(joinPath(dir, name))) return hit;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring commandLine = widen(windowsCommandLine(program, args));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // No handles are inherited and no window flags are set: the program shows itself as it would when
+  // started from Explorer (the updater's cmd.exe opens its own console).
+  if (!::CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+unsigned keepSystemAwake() {
+  // Looked up anew on every call, as a renewal from the keep-awake task may run on a new thread.
+  HMODULE kernel = ::LoadLibraryW(L"kernel32.dll");
+  if (!kernel) return 0;
+  using SetThreadExecutionStateFn = EXECUTION_STATE(WINAPI*)(EXECUTION_STATE);
+  auto fn = reinterpret_cast<SetThreadExecutionStateFn>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadExecutionState")));
+  unsigned result = 0;
+  // ES_CONTINUOUS | ES_AWAYMODE_REQUIRED | ES_SYSTEM_REQUIRED; the display may still turn off.
+  if (fn) result = static_cast<unsigned>(fn(0x80000041));
+  ::FreeLibrary(kernel);
+  return result;
+}
+
+bool focusWindowTitled(const std::string& title) {
+  HWND window = ::FindWindowW(nullptr, widen(title).c_str());
+  if (!window) return false;
+  // Restore first (SW_RESTORE = 9): a minimised window cannot take the foreground.
+  (void)::ShowWindow(window, 9);
+  (void)::SetForegroundWindow(window);
+  return true;
+}
+
+std::vector<std::string> appWindowBrowsers() {
+  std::vector<std::string> out;
+  for (const char* p : {"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
+                        "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe"}) {
+    if (pathExists(p)) out.emplace_back(p);
+  }
+  return out;
+}
+
+bool openInDefaultBrowser(const std::string& url) {
+  auto rundll = findExecutable("rundll32");
+  if (!rundll) return false;
+  return startDetached(*rundll, {"url.dll,FileProtocolHandler", url});
+}
+
+std::string stackTrace() {
+  // MinGW's debug information is DWARF, which the system's symbol reader cannot use: frames are
+  // named by module and offset, enough to resolve them later against the build's map.
+  void* frames[64];
+  const USHORT n = ::RtlCaptureStackBackTrace(0, 64, frames, nullptr);
+  std::string out;
+  for (USHORT i = 0; i < n; ++i) {
+    HMODULE module = nullptr;
+    std::string name = "?";
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             static_cast<LPCWSTR>(frames[i]), &module)) {
+      wchar_t path[MAX_PATH] = {};
+      const DWORD len = ::GetModuleFileNameW(module, path, MAX_PATH);
+      std::wstring_view full(path, len);
+      const auto slash = full.find_last_of(L"\\/");
+      name = narrow(slash == std::wstring_view::npos ? full : full.substr(slash + 1));
+    }
+    const auto offset = reinterpret_cast<std::uintptr_t>(frames[i]) - reinterpret_cast<std::uintptr_t>(module);
+    out += util::format("%s+0x%llx\n", name.c_str(), static_cast<unsigned long long>(offset));
+  }
+  return out;
+}
+
+}  // namespace platform
