@@ -26,6 +26,14 @@ test('comma', () => {
   for (const c of cases) assert.equal(comma(c.input), c.want, c.name);
 });
 
+test('comma writes what the ko-KR formatter writes', () => {
+  // comma groups by hand (the formatter is slow to create at page start); it must not drift from it.
+  const intl = new Intl.NumberFormat('ko-KR', { maximumFractionDigits: 3 });
+  const values = [0, -0, -1234567.891, 1.0005, 2.0015, 8.0005, 0.0005, -0.0005, 0.0004999, 999.9995, 999999.9996,
+    0.1 + 0.2, 123.4565, 1e-7, -1e-7, 5e-324, 9.999e20, 1e21, 2 ** 53 + 2, Infinity, -Infinity];
+  for (const v of values) assert.equal(comma(v), intl.format(v), String(v));
+});
+
 test('calcByteLen', () => {
   const cases = [
     { name: 'ascii and a syllable', input: 'abc가', want: 5 },

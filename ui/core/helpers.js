@@ -15,16 +15,39 @@ export function escapeHtml(text) {
     .replace(/'/g, '&#039;');
 }
 
-const KO_NUMBER = new Intl.NumberFormat('ko-KR', { maximumFractionDigits: 3 });
+// Creating an Intl formatter loads the locale's ICU data, which costs the page tens of milliseconds at
+// start; ko-KR grouping is plain enough to write out, so Intl is kept for values beyond 1e21 only.
+/** @type {Intl.NumberFormat|null} */
+let koNumberFormat = null;
 
 /**
- * Thousands grouping in the Korean locale; a missing or empty value counts as 0.
+ * Thousands grouping in the Korean locale (at most three decimals, halves rounded away from zero);
+ * a missing or empty value counts as 0, a text that is no number gives "NaN".
  * @param {number|string|null|undefined} n
  * @returns {string}
  */
 export function comma(n) {
   const value = n === null || n === undefined || n === '' ? 0 : Number(n);
-  return KO_NUMBER.format(value);
+  if (Number.isNaN(value)) return 'NaN';
+  if (!Number.isFinite(value) || Math.abs(value) >= 1e21) {
+    koNumberFormat ??= new Intl.NumberFormat('ko-KR', { maximumFractionDigits: 3 });
+    return koNumberFormat.format(value);
+  }
+  // The shortest decimal text of the number, as Intl rounds it; below 1e-6 it rounds to 0 anyway.
+  const abs = Math.abs(value);
+  let [whole, fraction = ''] = (abs < 1e-6 ? '0' : String(abs)).split('.');
+  if (fraction.length > 3) {
+    const roundUp = fraction[3] >= '5';
+    fraction = fraction.slice(0, 3);
+    if (roundUp) {
+      const digits = (BigInt(whole + fraction) + 1n).toString().padStart(whole.length + 3, '0');
+      whole = digits.slice(0, -3);
+      fraction = digits.slice(-3);
+    }
+  }
+  fraction = fraction.replace(/0+$/, '');
+  const sign = value < 0 || Object.is(value, -0) ? '-' : '';
+  return sign + whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',') + (fraction ? '.' + fraction : '');
 }
 
 /**
