@@ -17,6 +17,9 @@ const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
 const ready = [];
 const home = [];
+// The cloud's answer to the login call: mostly its password hashing (PBKDF2, 600,000 rounds), which
+// is the cloud's cost, not the page's; reported so the page's own share can be read off.
+const login = [];
 try {
   for (let i = 0; i <= runs; i++) {
     // A fresh context per run: no cache, no stored session.
@@ -29,17 +32,22 @@ try {
     await page.fill('#cPass', ADMIN_PASSWORD);
     await page.click('#btnLoginSubmit');
     await page.waitForFunction(() => performance.getEntriesByName('brimvault:home-drawn').length > 0);
-    const homeMs = await page.evaluate(() => {
+    const { homeMs, loginMs } = await page.evaluate(() => {
       const submit = performance.getEntriesByName('brimvault:login-submit')[0].startTime;
-      return performance.getEntriesByName('brimvault:home-drawn')[0].startTime - submit;
+      const login = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/api/v1/auth/login'));
+      return {
+        homeMs: performance.getEntriesByName('brimvault:home-drawn')[0].startTime - submit,
+        loginMs: login ? login.responseEnd - login.startTime : 0,
+      };
     });
     await context.close();
     if (i === 0) continue; // the first run warms the product's and the cloud's caches
     ready.push(readyMs);
     home.push(homeMs);
+    login.push(loginMs);
   }
 } finally {
   await browser.close();
   await servers.stop();
 }
-console.log(JSON.stringify({ runs, ready: stats(ready), home: stats(home) }));
+console.log(JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login) }));

@@ -34,6 +34,7 @@ summary=$(
   printf '%-46s %8s %8s %8s\n' "ms, $(field x runs | cut -d. -f1) runs after one warm-up" "median" "min" "max"
   printf '%-46s %8s %8s %8s\n' "navigation -> interactive login view" "$readyMedian" "$(field x ready.min)" "$(field x ready.max)"
   printf '%-46s %8s %8s %8s\n' "login submit -> home screen drawn" "$homeMedian" "$(field x home.min)" "$(field x home.max)"
+  printf '%-46s %8s %8s %8s\n' "  of which the cloud's login answer" "$(field x login.median)" "$(field x login.min)" "$(field x login.max)"
   echo
   printf '%-46s %8s\n' "page files without fonts (bytes)" "$pageBytes"
   printf '%-46s %8s\n' "fonts (bytes)" "$fontBytes"
