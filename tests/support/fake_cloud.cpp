@@ -73,26 +73,18 @@ CloudAnswer CloudAnswer::held() const {
 }
 
 FakeCloud::FakeCloud() {
-  std::string error;
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
   malls_ = {CloudAnswer::json(200, "{\"malls\":[]}")};
   orders_ = {CloudAnswer::json(200, "{\"success\":true}")};
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  host_.start([this](platform::Socket& sock) { serve(sock); });
 }
 
 FakeCloud::~FakeCloud() {
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
-    listener_.shutdown();
-    for (int fd : openFds_) platform::shutdownSocket(fd);
   }
   changed_.notify_all();
-  acceptThread_.join();
-  for (auto& t : threads_) t.join();
+  host_.stop();
 }
 
 void FakeCloud::scriptMalls(std::vector<CloudAnswer> answers) {
@@ -142,18 +134,6 @@ bool FakeCloud::waitForAbandoned(int n, std::chrono::milliseconds limit) const {
   return changed_.wait_for(lock, limit, [&] { return abandoned_ >= n; });
 }
 
-void FakeCloud::acceptLoop() {
-  for (;;) {
-    std::string error;
-    platform::Socket s = listener_.accept(&error);
-    if (!s.valid()) return;
-    std::lock_guard lock(mu_);
-    if (stopping_) return;
-    openFds_.push_back(s.fd());
-    threads_.emplace_back([this, sock = std::move(s)]() mutable { serve(std::move(sock)); });
-  }
-}
-
 CloudAnswer FakeCloud::nextAnswer(const std::string& path) {
   if (path == "/api/v1/malls") return takeNext(malls_);
   if (path == "/api/v1/orders") return takeNext(orders_);
@@ -180,7 +160,7 @@ bool FakeCloud::waitBeforeAnswer(platform::Socket& sock, const CloudAnswer& answ
   }
 }
 
-void FakeCloud::serve(platform::Socket sock) {
+void FakeCloud::serve(platform::Socket& sock) {
   WireReader in(sock);
   for (;;) {
     CloudRequest req;
@@ -203,8 +183,6 @@ void FakeCloud::serve(platform::Socket sock) {
     out += answer.body;
     if (!sock.writeAll(out)) break;
   }
-  std::lock_guard lock(mu_);
-  std::erase(openFds_, sock.fd());
 }
 
 std::string mallListJson(const std::vector<CloudAccount>& list) {

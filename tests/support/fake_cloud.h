@@ -14,6 +14,7 @@
 
 #include "net/http_message.h"
 #include "platform/socket.h"
+#include "support/connection_host.h"
 
 namespace testing_support {
 
@@ -47,7 +48,7 @@ class FakeCloud {
   FakeCloud(const FakeCloud&) = delete;
   FakeCloud& operator=(const FakeCloud&) = delete;
 
-  [[nodiscard]] std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(host_.port()); }
 
   // Answers given in turn; the last one repeats. Defaults: {"malls":[]} and 200 {"success":true}.
   void scriptMalls(std::vector<CloudAnswer> answers);
@@ -64,26 +65,21 @@ class FakeCloud {
   bool waitForAbandoned(int n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
  private:
-  void acceptLoop();
-  void serve(platform::Socket sock);
+  void serve(platform::Socket& sock);
   CloudAnswer nextAnswer(const std::string& path);
   // Waits out a delay or a hold; false when the client went away (or the server stops) first.
   // `releaseMark` is the release count when the request arrived: a release after that lets it go.
   bool waitBeforeAnswer(platform::Socket& sock, const CloudAnswer& answer, int releaseMark);
 
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   std::deque<CloudAnswer> malls_;
   std::deque<CloudAnswer> orders_;
   std::vector<CloudRequest> requests_;
-  std::vector<int> openFds_;
-  std::vector<std::thread> threads_;
   int releases_ = 0;
   int abandoned_ = 0;
   bool stopping_ = false;
-  std::thread acceptThread_;
+  ConnectionHost host_;  // last: it stops first, while the state its threads use still stands
 };
 
 // One account record as the cloud lists it, with made-up secrets that must never show up anywhere.

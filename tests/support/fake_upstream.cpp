@@ -107,25 +107,17 @@ UpstreamAnswer UpstreamAnswer::switchProtocols(std::vector<std::string> headerLi
 // ---- server ------------------------------------------------------------------------------------
 
 FakeUpstream::FakeUpstream() {
-  std::string error;
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
   answer_ = UpstreamAnswer::fixed(200, {"Content-Type: text/plain"}, "ok");
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  host_.start([this](platform::Socket& sock) { serve(sock); });
 }
 
 FakeUpstream::~FakeUpstream() {
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
-    listener_.shutdown();
-    for (int fd : openFds_) platform::shutdownSocket(fd);
   }
   changed_.notify_all();
-  acceptThread_.join();
-  for (auto& t : threads_) t.join();  // only the accept thread adds to the list, and it has ended
+  host_.stop();
 }
 
 void FakeUpstream::answerWith(UpstreamAnswer answer) {
@@ -169,19 +161,7 @@ void FakeUpstream::noteClose() {
   changed_.notify_all();
 }
 
-void FakeUpstream::acceptLoop() {
-  for (;;) {
-    std::string error;
-    platform::Socket s = listener_.accept(&error);
-    if (!s.valid()) return;
-    std::lock_guard lock(mu_);
-    if (stopping_) return;
-    openFds_.push_back(s.fd());
-    threads_.emplace_back([this, sock = std::move(s)]() mutable { serve(std::move(sock)); });
-  }
-}
-
-void FakeUpstream::serve(platform::Socket sock) {
+void FakeUpstream::serve(platform::Socket& sock) {
   WireReader in(sock);
   for (;;) {
     UpstreamRequest req;
@@ -201,8 +181,6 @@ void FakeUpstream::serve(platform::Socket sock) {
     if (!sendAnswer(sock, req, answer)) break;
     if (answer.framing == Framing::UntilClose || util::iequals(req.headers.get("Connection"), "close")) break;
   }
-  std::lock_guard lock(mu_);
-  std::erase(openFds_, sock.fd());  // before the descriptor closes, so it cannot be shut down once reused
 }
 
 bool FakeUpstream::hold(platform::Socket& sock) {

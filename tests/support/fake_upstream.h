@@ -12,6 +12,7 @@
 
 #include "net/http_message.h"
 #include "platform/socket.h"
+#include "support/connection_host.h"
 
 namespace testing_support {
 
@@ -57,8 +58,8 @@ class FakeUpstream {
   FakeUpstream(const FakeUpstream&) = delete;
   FakeUpstream& operator=(const FakeUpstream&) = delete;
 
-  [[nodiscard]] std::uint16_t port() const { return port_; }
-  [[nodiscard]] std::string hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::uint16_t port() const { return host_.port(); }
+  [[nodiscard]] std::string hostPort() const { return "127.0.0.1:" + std::to_string(host_.port()); }
   [[nodiscard]] std::string baseUrl() const { return "http://" + hostPort(); }
 
   // The answer given to every request from now on.
@@ -75,27 +76,22 @@ class FakeUpstream {
   [[nodiscard]] std::string echoed() const;
 
  private:
-  void acceptLoop();
-  void serve(platform::Socket sock);
+  void serve(platform::Socket& sock);
   // Waits for a release; false when the peer closed first (or the upstream stops).
   bool hold(platform::Socket& sock);
   bool sendAnswer(platform::Socket& sock, const UpstreamRequest& req, const UpstreamAnswer& answer);
   void echo(platform::Socket& sock, std::string pending);
   void noteClose();
 
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   UpstreamAnswer answer_;
   std::vector<UpstreamRequest> requests_;
-  std::vector<int> openFds_;
-  std::vector<std::thread> threads_;
   std::string echoed_;
   int permits_ = 0;
   int closes_ = 0;
   bool stopping_ = false;
-  std::thread acceptThread_;
+  ConnectionHost host_;  // last: it stops first, while the state its threads use still stands
 };
 
 // A loopback port that nothing listens on (bound once, then released).
