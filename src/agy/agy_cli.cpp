@@ -98,7 +98,7 @@ std::vector<std::string> analyzeArguments(const SampleRows& rows) {
 }
 
 std::string probeAgyVersion(const std::string& agyBin, std::chrono::milliseconds timeout, const ProcessRunner& run) {
-  const auto result = run(platform::ProcessSpec{agyBin, {"--version"}, "", timeout});
+  const auto result = run(platform::ProcessCommand{agyBin, {"--version"}, "", timeout});
   return std::string(trimSpace(result.output));
 }
 
@@ -107,7 +107,7 @@ std::variant<LocalPackingColumnMapping, std::string> runLocalAgyAnalyzeSheet(con
                                                                              const std::string& workDir,
                                                                              std::chrono::milliseconds timeout,
                                                                              const ProcessRunner& run) {
-  const auto result = run(platform::ProcessSpec{agyBin, analyzeArguments(sampleRows), workDir, timeout});
+  const auto result = run(platform::ProcessCommand{agyBin, analyzeArguments(sampleRows), workDir, timeout});
   const std::string error = result.errorText();
   // A run that failed but printed something is read all the same: the answer may be complete.
   if (!error.empty() && result.output.empty()) return "agy 실행 실패: " + error;

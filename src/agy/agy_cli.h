@@ -35,7 +35,7 @@ struct AgySearchEnv {
 [[nodiscard]] std::string findAgyBinary(const AgySearchEnv& search);
 [[nodiscard]] std::string findLocalAgyBinary();
 
-using ProcessRunner = std::function<platform::ProcessResult(const platform::ProcessSpec&)>;
+using ProcessRunner = std::function<platform::ProcessResult(const platform::ProcessCommand&)>;
 
 // The nine arguments of an analysis run.
 [[nodiscard]] std::vector<std::string> analyzeArguments(const SampleRows& rows);

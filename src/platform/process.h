@@ -8,7 +8,7 @@
 
 namespace platform {
 
-struct ProcessSpec {
+struct ProcessCommand {
   std::string program;            // full path of the executable
   std::vector<std::string> args;  // arguments after the program name, passed as they are
   std::string workDir;            // "" keeps the caller's folder
@@ -31,7 +31,7 @@ struct ProcessResult {
 // Runs the program to its end (or the time-out) and returns what it printed. Standard input and
 // standard error are the null device; the environment is passed on unchanged. Windows hides the
 // child's window.
-[[nodiscard]] ProcessResult runProcess(const ProcessSpec& spec);
+[[nodiscard]] ProcessResult runProcess(const ProcessCommand& command);
 
 // The id of the running process.
 [[nodiscard]] long processId();

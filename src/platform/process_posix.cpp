@@ -78,18 +78,18 @@ std::string ProcessResult::errorText() const {
   return "";
 }
 
-ProcessResult runProcess(const ProcessSpec& spec) {
+ProcessResult runProcess(const ProcessCommand& command) {
   ProcessResult result;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.startError = "start " + spec.program + ": " + lowerStrerror(errno);
+    result.startError = "start " + command.program + ": " + lowerStrerror(errno);
     return result;
   }
 
   std::vector<std::string> argvStore;
-  argvStore.reserve(spec.args.size() + 1);
-  argvStore.push_back(spec.program);
-  argvStore.insert(argvStore.end(), spec.args.begin(), spec.args.end());
+  argvStore.reserve(command.args.size() + 1);
+  argvStore.push_back(command.program);
+  argvStore.insert(argvStore.end(), command.args.begin(), command.args.end());
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -99,7 +99,7 @@ ProcessResult runProcess(const ProcessSpec& spec) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (!spec.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.workDir.c_str());
+  if (!command.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.workDir.c_str());
   // Only the three standard streams reach the child, whatever the caller's flags on other files.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -117,19 +117,19 @@ ProcessResult runProcess(const ProcessSpec& spec) {
 
   pid_t pid = -1;
   const auto startedAt = Clock::now();
-  int rc = ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
-    result.startError = "start " + spec.program + ": " + lowerStrerror(rc);
+    result.startError = "start " + command.program + ": " + lowerStrerror(rc);
     return result;
   }
   result.started = true;
 
-  const bool limited = spec.timeout.count() > 0;
-  if (!readUntil(fds[0], result.output, startedAt + spec.timeout, limited)) {
+  const bool limited = command.timeout.count() > 0;
+  if (!readUntil(fds[0], result.output, startedAt + command.timeout, limited)) {
     ::kill(-pid, SIGKILL);
     result.killed = true;
     (void)readUntil(fds[0], result.output, Clock::now() + kDrainAfterKill, true);
@@ -143,7 +143,7 @@ ProcessResult runProcess(const ProcessSpec& spec) {
     if (r == pid) break;
     if (r < 0 && errno != EINTR) break;
     if (r == 0) {
-      if (Clock::now() >= startedAt + spec.timeout) {
+      if (Clock::now() >= startedAt + command.timeout) {
         ::kill(-pid, SIGKILL);
         result.killed = true;
       } else {

@@ -69,10 +69,10 @@ std::string ProcessResult::errorText() const {
   return "";
 }
 
-ProcessResult runProcess(const ProcessSpec& spec) {
+ProcessResult runProcess(const ProcessCommand& command) {
   ProcessResult result;
   auto startFailure = [&](DWORD code) {
-    result.startError = "start " + spec.program + ": " + win32::errorText(code);
+    result.startError = "start " + command.program + ": " + win32::errorText(code);
     return result;
   };
 
@@ -112,14 +112,14 @@ ProcessResult runProcess(const ProcessSpec& spec) {
     ::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
 
-  std::wstring commandLine = widen(windowsCommandLine(spec.program, spec.args));
-  const std::wstring workDir = widen(spec.workDir);
+  std::wstring commandLine = widen(windowsCommandLine(command.program, command.args));
+  const std::wstring workDir = widen(command.workDir);
   PROCESS_INFORMATION pi{};
   const auto startedAt = Clock::now();
-  const BOOL ok = ::CreateProcessW(widen(spec.program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+  const BOOL ok = ::CreateProcessW(widen(command.program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
                                        EXTENDED_STARTUPINFO_PRESENT,
-                                   nullptr, spec.workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi);
+                                   nullptr, command.workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi);
   const DWORD startError = ::GetLastError();
   ::DeleteProcThreadAttributeList(attrs);
   // The child holds its own copy of the write end; ours must go, or the pipe never reports its end.
@@ -133,8 +133,8 @@ ProcessResult runProcess(const ProcessSpec& spec) {
   ::ResumeThread(pi.hThread);
   result.started = true;
 
-  const bool limited = spec.timeout.count() > 0;
-  const auto deadline = startedAt + spec.timeout;
+  const bool limited = command.timeout.count() > 0;
+  const auto deadline = startedAt + command.timeout;
   auto kill = [&] {
     // A child that ended by itself just as the time ran out did not need the kill.
     if (::WaitForSingleObject(process.h, 0) == WAIT_OBJECT_0) return;

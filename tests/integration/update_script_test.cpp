@@ -73,7 +73,7 @@ class UpdaterScript : public ::testing::Test {
     auto launch = update::planUpdaterLaunch(temp.string(), newExe_.string(), exe_.string(), oldPid);
     EXPECT_EQ(platform::writeFile(launch.scriptPath, launch.scriptText, 0755), std::nullopt);
     script_ = launch.scriptPath;
-    return platform::runProcess(platform::ProcessSpec{launch.program, launch.args, "", 30s});
+    return platform::runProcess(platform::ProcessCommand{launch.program, launch.args, "", 30s});
   }
 
   std::string waitForMarker() const {

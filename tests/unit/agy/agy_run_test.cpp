@@ -4,14 +4,14 @@
 
 namespace {
 
-// A runner that records the spec it was given and returns a scripted result.
+// A runner that records the command it was given and returns a scripted result.
 struct ScriptedRunner {
   platform::ProcessResult result;
-  std::vector<platform::ProcessSpec> specs;
+  std::vector<platform::ProcessCommand> commands;
 
   agy::ProcessRunner runner() {
-    return [this](const platform::ProcessSpec& spec) {
-      specs.push_back(spec);
+    return [this](const platform::ProcessCommand& command) {
+      commands.push_back(command);
       return result;
     };
   }
@@ -35,14 +35,14 @@ TEST(AgyRun, nineArgumentsInTheTemporaryFolderWithFortySecondLimit) {
   auto result = agy::runLocalAgyAnalyzeSheet("/opt/agy/agy", rows, "/tmp/user tmp", std::chrono::seconds(40),
                                              fake.runner());
   ASSERT_TRUE(std::holds_alternative<agy::LocalPackingColumnMapping>(result));
-  ASSERT_EQ(fake.specs.size(), 1u);
-  const auto& spec = fake.specs[0];
-  EXPECT_EQ(spec.program, "/opt/agy/agy");
+  ASSERT_EQ(fake.commands.size(), 1u);
+  const auto& command = fake.commands[0];
+  EXPECT_EQ(command.program, "/opt/agy/agy");
   const std::vector<std::string> args{"-p",   agy::buildAnalyzePrompt(rows), "--output-format", "json", "--effort",
                                       "low",  "--disable-slash-commands",    "--print-timeout", "35s"};
-  EXPECT_EQ(spec.args, args);
-  EXPECT_EQ(spec.workDir, "/tmp/user tmp");
-  EXPECT_EQ(spec.timeout, std::chrono::seconds(40));
+  EXPECT_EQ(command.args, args);
+  EXPECT_EQ(command.workDir, "/tmp/user tmp");
+  EXPECT_EQ(command.timeout, std::chrono::seconds(40));
 }
 
 TEST(AgyRun, runFailuresAndWhatTheyPrinted) {
@@ -97,8 +97,8 @@ TEST(AgyRun, versionProbeTrimsWhatWasPrinted) {
   for (const auto& c : cases) {
     ScriptedRunner fake{c.result, {}};
     EXPECT_EQ(agy::probeAgyVersion("/opt/agy/agy", std::chrono::seconds(4), fake.runner()), c.version) << c.name;
-    ASSERT_EQ(fake.specs.size(), 1u);
-    EXPECT_EQ(fake.specs[0].args, std::vector<std::string>{"--version"}) << c.name;
-    EXPECT_EQ(fake.specs[0].timeout, std::chrono::seconds(4)) << c.name;
+    ASSERT_EQ(fake.commands.size(), 1u);
+    EXPECT_EQ(fake.commands[0].args, std::vector<std::string>{"--version"}) << c.name;
+    EXPECT_EQ(fake.commands[0].timeout, std::chrono::seconds(4)) << c.name;
   }
 }
