@@ -46,14 +46,6 @@ bool isExecutableFile(const std::string& path) {
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::optional<std::string> writeFile(const std::string& path, std::string_view content, int mode) {
-  OutputFile file;
-  if (auto err = file.open(path, mode)) return err;
-  if (auto err = file.write(content)) return err;
-  file.close();
-  return std::nullopt;
-}
-
 std::optional<std::string> readFileChunks(const std::string& path,
                                           const std::function<void(std::string_view)>& onChunk) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

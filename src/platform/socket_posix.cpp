@@ -20,15 +20,6 @@ static std::string errnoText(int err) {
   return s;
 }
 
-Socket& Socket::operator=(Socket&& o) noexcept {
-  if (this != &o) {
-    close();
-    fd_ = o.fd_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
 void Socket::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -35,15 +35,6 @@ int newSocket() {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& o) noexcept {
-  if (this != &o) {
-    close();
-    fd_ = o.fd_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
 void Socket::close() {
   if (fd_ >= 0) ::closesocket(raw(fd_));
   fd_ = -1;
