@@ -9,23 +9,14 @@
 
 #include <cstdlib>
 
+#include "util/strings.h"
+
 namespace devcloud {
 
 namespace {
 
 constexpr std::string_view kScheme = "pbkdf2-sha256";
 constexpr std::size_t kHashBytes = 32;
-
-std::string toHex(const unsigned char* data, std::size_t size) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 0xF];
-  }
-  return out;
-}
 
 std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
@@ -63,8 +54,8 @@ std::vector<unsigned char> derive(std::string_view password, const std::vector<u
 std::string hashPassword(std::string_view password, int iterations) {
   const auto salt = randomBytes(16);
   const auto hash = derive(password, salt, iterations);
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + toHex(salt.data(), salt.size()) + "$" +
-         toHex(hash.data(), hash.size());
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + util::toHex(salt.data(), salt.size()) + "$" +
+         util::toHex(hash.data(), hash.size());
 }
 
 bool verifyPassword(std::string_view password, std::string_view stored) {
@@ -87,7 +78,7 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
 
 std::string randomHex(std::size_t bytes) {
   const auto data = randomBytes(bytes);
-  return toHex(data.data(), data.size());
+  return util::toHex(data.data(), data.size());
 }
 
 std::string randomPassword(std::size_t length) {
@@ -111,7 +102,7 @@ std::string sha256Hex(std::string_view data) {
   if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
     throw std::runtime_error("SHA-256 failed");
   }
-  return toHex(digest, size);
+  return util::toHex(digest, size);
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {

@@ -6,17 +6,6 @@
 
 namespace update {
 
-std::string toHex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0xF];
-  }
-  return out;
-}
-
 FileDigest sha256OfFile(const std::string& path) {
   Sha256Hasher h;
   if (auto err = platform::readFileChunks(path, [&](std::string_view chunk) { h.add(chunk); })) {

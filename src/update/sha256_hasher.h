@@ -23,7 +23,4 @@ class Sha256Hasher {
   std::unique_ptr<State> state_;
 };
 
-// Lower-case hexadecimal text of the bytes.
-[[nodiscard]] std::string toHex(const unsigned char* bytes, std::size_t n);
-
 }  // namespace update

@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 
 #include "update/sha256_hasher.h"
+#include "util/strings.h"
 
 namespace update {
 
@@ -21,7 +22,7 @@ std::string Sha256Hasher::hex() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_DigestFinal_ex(state_->ctx.get(), md, &len);
-  return toHex(md, len);
+  return util::toHex(md, len);
 }
 
 }  // namespace update

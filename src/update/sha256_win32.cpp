@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "update/sha256_hasher.h"
+#include "util/strings.h"
 
 namespace update {
 
@@ -40,7 +41,7 @@ std::string Sha256Hasher::hex() {
   unsigned char md[32];
   // Without a provider the digest is empty and so matches no announced digest.
   if (!state_->hash || !BCRYPT_SUCCESS(::BCryptFinishHash(state_->hash, md, sizeof md, 0))) return "";
-  return toHex(md, sizeof md);
+  return util::toHex(md, sizeof md);
 }
 
 }  // namespace update

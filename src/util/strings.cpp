@@ -62,4 +62,15 @@ std::vector<std::string> splitList(std::string_view s, char sep) {
   return out;
 }
 
+std::string toHex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
 }  // namespace util

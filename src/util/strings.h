@@ -1,6 +1,7 @@
-// Small text helpers: printf-style formatting, ASCII case handling, trimming and splitting.
+// Small text helpers: printf-style formatting, ASCII case handling, trimming, splitting and hex.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 [[nodiscard]] std::string_view trim(std::string_view s);
 [[nodiscard]] bool startsWith(std::string_view s, std::string_view prefix);
 [[nodiscard]] bool endsWith(std::string_view s, std::string_view suffix);
+
+// Lower-case hexadecimal text of the bytes (digests, salts).
+[[nodiscard]] std::string toHex(const unsigned char* bytes, std::size_t n);
 
 // Splits on `sep`, trims each piece and drops empty ones (comma lists in HTTP headers).
 [[nodiscard]] std::vector<std::string> splitList(std::string_view s, char sep = ',');
