@@ -3,11 +3,11 @@
 #include <iostream>
 #include <mutex>
 
-#include "devcloud/cloud_app.h"
-#include "devcloud/options.h"
-#include "devcloud/passwords.h"
-#include "devcloud/schema.h"
-#include "devcloud/seed.h"
+#include "devcloud/server/cloud_app.h"
+#include "devcloud/server/options.h"
+#include "devcloud/auth/passwords.h"
+#include "devcloud/server/schema.h"
+#include "devcloud/seed/seed.h"
 #include "net/http_server.h"
 #include "platform/files.h"
 #include "platform/socket.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "devcloud/schema.h"
-#include "devcloud/seed.h"
+#include "devcloud/server/schema.h"
+#include "devcloud/seed/seed.h"
 
 namespace devcloud_test {
 

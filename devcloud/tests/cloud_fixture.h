@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "devcloud/cloud_app.h"
+#include "devcloud/server/cloud_app.h"
 #include "net/http_server.h"
 #include "support/raw_http.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_fixture.h"
-#include "devcloud/passwords.h"
+#include "devcloud/auth/passwords.h"
 
 namespace devcloud_test {
 namespace {

@@ -1,0 +1,213 @@
+// The calls the desktop host makes itself, without a credential: mall accounts for the collector,
+// the order hand-over, the update check and download, crash reports. The page also reads and
+// saves mall accounts here.
+
+#include "devcloud/orders/order_store.h"
+#include "devcloud/server/routes.h"
+#include "util/strings.h"
+
+namespace devcloud {
+
+namespace {
+
+// The account record with the members and JSON types the collector decodes strictly. The
+// marketplace password never leaves the cloud and the API key only as its last characters: the
+// list is read without a credential, and no caller of this build uses either.
+json::Ordered mallJson(const Row& m) {
+  const std::string key = m.text("mapikey");
+  json::Ordered j;
+  j["m_name"] = m.text("m_name");
+  j["scm_name"] = m.text("scm_name");
+  j["mid"] = m.text("mid");
+  j["mpwd"] = "";
+  j["mapikey"] = key.empty() ? std::string() : "****" + (key.size() > 4 ? key.substr(key.size() - 4) : std::string());
+  j["m_type"] = m.text("m_type");
+  j["m_gamount"] = m.integer("m_gamount");
+  j["m_state"] = m.text("m_state");
+  j["m_ratio"] = m.integer("m_ratio");
+  j["m_stock_type"] = m.integer("m_stock_type");
+  j["sync_status"] = m.text("sync_status");
+  j["sync_method"] = m.text("sync_method");
+  j["error_reason"] = m.text("error_reason");
+  j["action_guide"] = m.text("action_guide");
+  return j;
+}
+
+std::string marketplaceType(std::string_view platform) {
+  const std::string p = util::toLower(platform);
+  if (p.find("coupang") != std::string::npos || platform.find("쿠팡") != std::string_view::npos) return "COUPANG";
+  if (p.find("naver") != std::string::npos || p.find("smartstore") != std::string::npos ||
+      platform.find("스마트스토어") != std::string_view::npos) {
+    return "NAVER";
+  }
+  if (p.find("11st") != std::string::npos || platform.find("11번가") != std::string_view::npos) return "11ST";
+  return "ETC";
+}
+
+net::Response listMalls(Services& s) {
+  json::Ordered::array_t malls;
+  for (const auto& m : s.db.query("SELECT * FROM malls ORDER BY id")) malls.push_back(mallJson(m));
+  json::Ordered doc;
+  doc["malls"] = malls;
+  return jsonAnswer(doc);
+}
+
+net::Response saveMall(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string name(util::trim(f->text("m_name")));
+  const std::string platform(util::trim(f->text("scm_name")));
+  const std::string mid(util::trim(f->text("mid")));
+  const std::string key(util::trim(f->text("mapikey")));
+  const std::int64_t stockType = f->integer("m_stock_type", 1);
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (name.empty() || platform.empty() || mid.empty()) return errorAnswer(400, "쇼핑몰명, 플랫폼명, 셀러 ID는 필수입니다.");
+  const bool linked = !key.empty();
+  Db::Transaction tx(s.db);
+  if (s.db.queryOne("SELECT 1 FROM malls WHERE m_name = ?", {name})) {
+    // An empty key field means "keep the key on file", as the page never shows the stored key.
+    s.db.run("UPDATE malls SET scm_name = ?, mid = ?, m_type = ?, m_stock_type = ?, "
+             "mapikey = CASE WHEN ? = '' THEN mapikey ELSE ? END WHERE m_name = ?",
+             {platform, mid, marketplaceType(platform), stockType, key, key, name});
+  } else {
+    s.db.run("INSERT INTO malls (m_name, scm_name, mid, mapikey, m_type, m_stock_type, sync_status, sync_method, "
+             "action_guide) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {name, platform, mid, key, marketplaceType(platform), stockType, linked ? "CONNECTED" : "PENDING",
+              linked ? "OPEN_API" : "WEB_SESSION",
+              linked ? "" : "OpenAPI 키를 등록하면 세션 인증 없이 자동 연동으로 전환됩니다."});
+  }
+  auto row = s.db.queryOne("SELECT * FROM malls WHERE m_name = ?", {name});
+  tx.commit();
+  json::Ordered extra;
+  extra["mall"] = mallJson(*row);
+  return okAnswer(extra);
+}
+
+net::Response receiveOrders(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string bodyMode = f->text("mode");
+  auto orders = f->objects("orders");
+  std::vector<NewOrder> parsed;
+  for (auto& o : orders) {
+    NewOrder n;
+    n.orderId = o.text("order_id");
+    n.mallOrderId = o.text("mall_order_id");
+    n.mallName = o.text("mall_name");
+    n.buyerName = o.text("buyer_name");
+    n.receiverName = o.text("receiver_name");
+    n.receiverPhone = o.text("receiver_phone");
+    n.receiverAddr = o.text("receiver_addr");
+    n.totalAmount = o.number("total_amount");
+    n.orderTime = o.text("order_time");
+    NewOrderItem item;
+    item.productCode = o.text("product_code");
+    item.productName = o.text("product_name");
+    item.optionName = o.text("option_name");
+    item.quantity = o.integer("quantity", 1);
+    item.unitPrice = o.number("unit_price");
+    n.items.push_back(std::move(item));
+    if (n.orderId.empty() && f->ok()) return errorAnswer(400, "\"order_id\"가 없는 주문이 있습니다.");
+    parsed.push_back(std::move(n));
+  }
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!call.modeHeader.empty() && !bodyMode.empty() && call.modeHeader != bodyMode) {
+    return errorAnswer(400, "X-Orbex-Mode 헤더와 본문의 mode가 다릅니다.");
+  }
+  const std::string mode = (call.modeHeader.empty() ? bodyMode : call.modeHeader) == "PROD" ? "PROD" : "TEST";
+  const bool live = mode == "PROD";
+  int inserted = 0;
+  for (auto& n : parsed) {
+    if (n.orderTime.empty()) n.orderTime = wireTime(s.now());
+    n.status = live ? "NEW" : "TEST_COLLECTED";
+    n.mode = mode;
+    n.source = "COLLECTOR";
+    // The collector only knows the product code; the order list shows the product's title.
+    auto& item = n.items.front();
+    if (auto p = s.db.queryOne("SELECT gname FROM products WHERE gid = ?", {item.productCode})) {
+      item.productName = p->text("gname");
+    }
+    if (!insertOrder(s.db, n)) continue;
+    ++inserted;
+    if (live) takeStock(s.db, item.productCode, item.optionName, item.quantity);
+  }
+  const int duplicates = static_cast<int>(parsed.size()) - inserted;
+  s.db.run("INSERT INTO order_posts (mode_header, mode, body, inserted, duplicates, received_at) VALUES (?, ?, ?, ?, ?, ?)",
+           {call.req.headers.has("X-Orbex-Mode") ? Value(call.modeHeader) : Value(), mode, call.body, inserted,
+            duplicates, wireTime(s.now())});
+  json::Ordered extra;
+  extra["mode"] = mode;
+  extra["received"] = parsed.size();
+  extra["inserted"] = inserted;
+  extra["duplicates"] = duplicates;
+  return okAnswer(extra);
+}
+
+net::Response checkUpdate(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string current = f->text("current_version");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  nlohmann::json seen = f->doc();
+  seen["received_at"] = wireTime(s.now());
+  s.updates.recordCheck(std::move(seen));
+  json::Ordered doc;
+  if (auto offer = s.updates.current()) {
+    doc["latest_version"] = offer->version;
+    doc["update_needed"] = compareVersions(offer->version, current) > 0;
+    doc["download_url"] = s.config.publicBaseUrl + "/download/Brimvault.exe";
+    doc["sha256"] = offer->sha256;
+    doc["mandatory"] = offer->mandatory;
+    doc["changelog"] = offer->changelog;
+  } else {
+    doc["latest_version"] = current;
+    doc["update_needed"] = false;
+    doc["download_url"] = "";
+    doc["sha256"] = "";
+    doc["mandatory"] = false;
+    doc["changelog"] = "";
+  }
+  return jsonAnswer(doc);
+}
+
+net::Response download(Services& s) {
+  auto offer = s.updates.current();
+  if (!offer) return errorAnswer(404, "배포 중인 업데이트 파일이 없습니다.");
+  net::Response resp;
+  resp.headers.set("Content-Type", "application/octet-stream");
+  resp.headers.set("Content-Disposition", "attachment; filename=\"Brimvault.exe\"");
+  resp.body = offer->file;
+  return resp;
+}
+
+net::Response receiveTelemetry(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string level = f->text("error_level");
+  const std::string category = f->text("error_category");
+  const std::string host = f->text("hostname");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  s.db.run("INSERT INTO telemetry_reports (error_level, error_category, hostname, body, received_at) "
+           "VALUES (?, ?, ?, ?, ?)",
+           {level, category, host, call.body, wireTime(s.now())});
+  return okAnswer();
+}
+
+}  // namespace
+
+std::vector<Route> hostRoutes(Services& s) {
+  return {
+      {"GET", "/api/v1/malls", Access::Open, [&s](Call&) { return listMalls(s); }},
+      {"POST", "/api/v1/malls", Access::Staff, [&s](Call& c) { return saveMall(s, c); }},
+      {"POST", "/api/v1/orders", Access::Open, [&s](Call& c) { return receiveOrders(s, c); }},
+      {"POST", "/api/v1/update/check", Access::Open, [&s](Call& c) { return checkUpdate(s, c); }},
+      {"GET", "/download/Brimvault.exe", Access::Open, [&s](Call&) { return download(s); }},
+      {"POST", "/api/v1/telemetry/report", Access::Open, [&s](Call& c) { return receiveTelemetry(s, c); }},
+  };
+}
+
+}  // namespace devcloud

@@ -1,0 +1,241 @@
+// Product and stock operations of the ERP menus: warehouse assignment, bundle deals, channel
+// prices, listing templates and the transfer queue, category approval, forced sell-out and
+// assortment rules.
+#include <cctype>
+
+#include "devcloud/server/records.h"
+#include "devcloud/server/routes.h"
+#include "devcloud/products/warehouse_rules.h"
+#include "util/strings.h"
+
+namespace devcloud {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
+
+net::Response assignWarehouse(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string mode = f->text("mode");
+  std::string warehouse(util::trim(f->text("warehouse_code")));
+  const auto gids = f->textList("gids");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  for (char& c : warehouse) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::int64_t updated = 0;
+  Db::Transaction tx(s.db);
+  if (mode == "SELECTED") {
+    if (warehouse.empty() || gids.empty()) return errorAnswer(400, "삽입할 물류처 코드와 대상 상품을 선택해 주세요.");
+    for (const auto& gid : gids) {
+      updated += s.db.run("UPDATE products SET warehouse_code = ? WHERE gid = ?", {warehouse, gid});
+    }
+  } else if (mode == "AUTO_SUFFIX") {
+    // Only products without a warehouse on file: a choice made by staff stays.
+    for (const auto& p : s.db.query("SELECT gid, gmodel, gbrand FROM products WHERE warehouse_code = ''")) {
+      const std::string code = inferWarehouse(p.text("gid"), p.text("gmodel"), p.text("gbrand"));
+      if (!code.empty()) updated += s.db.run("UPDATE products SET warehouse_code = ? WHERE gid = ?", {code, p.text("gid")});
+    }
+  } else {
+    return errorAnswer(400, "알 수 없는 배정 방식입니다: " + mode);
+  }
+  tx.commit();
+  json::Ordered extra;
+  extra["updated"] = updated;
+  return okAnswer(extra);
+}
+
+// Stores the body as a record of `kind` under the text (or number) of member `keyMember`.
+net::Response keepRecord(Services& s, Call& call, std::string_view kind, std::string_view keyMember,
+                         std::string_view missing) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  std::string key;
+  if (auto it = f->doc().find(keyMember); it != f->doc().end()) {
+    key = it->is_string() ? it->get<std::string>() : it->is_number() ? it->dump() : "";
+  }
+  key = std::string(util::trim(key));
+  if (key.empty()) return errorAnswer(400, std::string(missing));
+  const std::string actor = f->text("actor", f->text("created_by"));
+  const auto version = saveRecord(s.db, kind, key, call.body, call.mode(), call.actor(actor), wireTime(s.now()));
+  json::Ordered extra;
+  extra["version_no"] = version;
+  return okAnswer(extra);
+}
+
+net::Response channelPrices(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  struct Line {
+    std::string gid, mall;
+    std::int64_t price;
+  };
+  std::vector<Line> lines;
+  for (auto& r : f->objects("rows")) {
+    lines.push_back({std::string(util::trim(r.text("gid"))), std::string(util::trim(r.text("mall_name", "ALL"))),
+                     r.integer("price")});
+  }
+  if (!f->ok()) return errorAnswer(400, f->error());
+  const std::string now = wireTime(s.now());
+  std::int64_t updated = 0;
+  json::Ordered::array_t missing;
+  Db::Transaction tx(s.db);
+  for (const auto& l : lines) {
+    if (l.gid.empty() || l.price <= 0) continue;
+    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {l.gid})) {
+      missing.push_back(l.gid);
+      continue;
+    }
+    if (l.mall.empty() || l.mall == "ALL") {
+      // Every channel at once: the house selling price and each channel's price.
+      s.db.run("UPDATE products SET price_selling = ? WHERE gid = ?", {l.price, l.gid});
+      s.db.run("UPDATE channel_prices SET price = ?, updated_at = ? WHERE gid = ?", {l.price, now, l.gid});
+    } else {
+      s.db.run("INSERT INTO channel_prices (gid, mall_name, price, updated_at) VALUES (?, ?, ?, ?) "
+               "ON CONFLICT(gid, mall_name) DO UPDATE SET price = excluded.price, updated_at = excluded.updated_at",
+               {l.gid, l.mall, l.price, now});
+    }
+    ++updated;
+  }
+  tx.commit();
+  json::Ordered extra;
+  extra["updated"] = updated;
+  extra["not_found"] = missing;
+  return okAnswer(extra);
+}
+
+// Web-session malls need a person at the keyboard; the two named ones switch to the open
+// interface once a key is registered.
+std::string authChannelOf(Services& s, const std::string& mall) {
+  if (mall.find("LF") != std::string::npos) return "WEB_SESSION";
+  if (mall.find("CJ") != std::string::npos || mall.find("하프클럽") != std::string::npos) {
+    auto linked = s.db.queryOne("SELECT 1 FROM malls WHERE sync_method = 'OPEN_API' AND (m_name LIKE ?1 ESCAPE '\\' "
+                                "OR scm_name LIKE ?1 ESCAPE '\\')",
+                                {likeContaining(mall)});
+    return linked ? "OPEN_API" : "OPEN_API_READY";
+  }
+  return "OPEN_API";
+}
+
+std::int64_t addJob(Services& s, const std::string& type, const std::string& mall, std::int64_t count,
+                    const std::string& channel, const std::string& message, const std::string& actor) {
+  s.db.run("INSERT INTO jobs (job_type, mall_name, item_count, status, auth_channel, message, created_by, created_at) "
+           "VALUES (?, ?, ?, 'COMPLETED', ?, ?, ?, ?)",
+           {type, mall, count, channel, message, actor, wireTime(s.now())});
+  return s.db.lastInsertId();
+}
+
+net::Response queueTransfer(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string type = f->text("job_type", "REG_GOODS");
+  const auto malls = f->textList("malls");
+  const auto count = f->integer("item_count");
+  const std::string actor = call.actor(f->text("actor"));
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (malls.empty()) return errorAnswer(400, "등록할 쇼핑몰을 1개 이상 선택하세요.");
+  json::Ordered::array_t ids;
+  Db::Transaction tx(s.db);
+  for (const auto& mall : malls) {
+    const std::string message = util::format("상품 %lld건 전송 완료 (채널별 독립 큐, 타 몰 블로킹 없음)", static_cast<long long>(count));
+    ids.push_back(addJob(s, type, mall, count, authChannelOf(s, mall), message, actor));
+  }
+  tx.commit();
+  json::Ordered extra;
+  extra["job_ids"] = ids;
+  return okAnswer(extra);
+}
+
+net::Response listTransferJobs(Services& s) {
+  json::Ordered::array_t jobs;
+  for (const auto& j : s.db.query("SELECT * FROM jobs ORDER BY job_id DESC LIMIT 200")) {
+    json::Ordered o;
+    o["job_id"] = j.integer("job_id");
+    o["job_type"] = j.text("job_type");
+    o["mall_name"] = j.text("mall_name");
+    o["item_count"] = j.integer("item_count");
+    o["auth_channel"] = j.text("auth_channel");
+    o["status"] = j.text("status");
+    o["message"] = j.text("message");
+    o["created_by"] = j.text("created_by");
+    o["created_at"] = j.text("created_at");
+    jobs.push_back(std::move(o));
+  }
+  json::Ordered doc;
+  doc["jobs"] = jobs;
+  return jsonAnswer(doc);
+}
+
+net::Response approveCategories(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string action = f->text("action");
+  std::vector<std::pair<std::string, std::string>> items;
+  for (auto& it : f->objects("items")) items.emplace_back(it.text("gid"), std::string(util::trim(it.text("category_code"))));
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (action != "APPROVE") return errorAnswer(400, "알 수 없는 분류 작업입니다: " + action);
+  std::int64_t updated = 0;
+  Db::Transaction tx(s.db);
+  for (const auto& [gid, code] : items) {
+    if (!code.empty()) updated += s.db.run("UPDATE products SET category_code = ? WHERE gid = ?", {code, gid});
+  }
+  tx.commit();
+  json::Ordered extra;
+  extra["updated"] = updated;
+  return okAnswer(extra);
+}
+
+net::Response forceSoldOut(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const auto gids = f->textList("gids");
+  const std::string actor = call.actor(f->text("actor"));
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (gids.empty()) return errorAnswer(400, "전몰 강제품절 처리할 상품을 체크해 주세요.");
+  std::int64_t products = 0;
+  Db::Transaction tx(s.db);
+  for (const auto& gid : gids) {
+    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid})) continue;
+    s.db.run("UPDATE product_options SET stock = 0 WHERE gid = ?", {gid});
+    ++products;
+  }
+  addJob(s, "STOCK_SOLDOUT", "전 쇼핑몰 일괄", products, "OPEN_API",
+         joined(gids, ", ") + " 전몰 재고 0 강제품절 완료", actor);
+  tx.commit();
+  json::Ordered extra;
+  extra["updated"] = products;
+  return okAnswer(extra);
+}
+
+}  // namespace
+
+std::vector<Route> erpProductRoutes(Services& s) {
+  return {
+      {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, [&s](Call& c) { return assignWarehouse(s, c); }},
+      {"POST", "/api/v1/erp/products/bundles", Access::Staff,
+       [&s](Call& c) { return keepRecord(s, c, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다."); }},
+      {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, [&s](Call& c) { return channelPrices(s, c); }},
+      {"POST", "/api/v1/erp/products/unified-params", Access::Staff,
+       [&s](Call& c) { return keepRecord(s, c, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다."); }},
+      {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, [&s](Call&) { return listTransferJobs(s); }},
+      {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, [&s](Call& c) { return queueTransfer(s, c); }},
+      {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, [&s](Call& c) { return approveCategories(s, c); }},
+      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, [&s](Call& c) { return forceSoldOut(s, c); }},
+      {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff,
+       [&s](Call& c) { return keepRecord(s, c, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다."); }},
+  };
+}
+
+}  // namespace devcloud

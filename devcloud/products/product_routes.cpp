@@ -1,0 +1,267 @@
+// The product master as the page reads and edits it: the paged list with its filters, one
+// product's detail, saving a product and an option's stock, the sell-out report and the
+// placeholder images that product pictures point to.
+#include <algorithm>
+#include <cstdlib>
+#include <cctype>
+#include <functional>
+#include <map>
+
+#include "devcloud/products/codes.h"
+#include "devcloud/server/routes.h"
+#include "devcloud/products/warehouse_rules.h"
+#include "net/http_message.h"
+#include "util/strings.h"
+
+namespace devcloud {
+
+namespace {
+
+// Products that match the keyword (code, model, name or brand) and the exact brand, newest first,
+// with their totals over options and channels.
+std::vector<Row> matchingProducts(Services& s, const std::string& keyword, const std::string& brand) {
+  return s.db.query(
+      "SELECT p.*, "
+      "(SELECT COUNT(*) FROM product_options o WHERE o.gid = p.gid) AS option_count, "
+      "(SELECT COALESCE(SUM(stock), 0) FROM product_options o WHERE o.gid = p.gid) AS stock, "
+      "(SELECT COUNT(*) FROM channel_prices c WHERE c.gid = p.gid) AS channel_count, "
+      "(SELECT MIN(price) FROM channel_prices c WHERE c.gid = p.gid) AS min_channel_price "
+      "FROM products p WHERE (?1 = '' OR p.gid LIKE ?2 ESCAPE '\\' OR p.gmodel LIKE ?2 ESCAPE '\\' "
+      "OR p.gname LIKE ?2 ESCAPE '\\' OR p.gbrand LIKE ?2 ESCAPE '\\') AND (?3 = '' OR p.gbrand = ?3) "
+      "ORDER BY p.reg_day DESC, p.gid",
+      {keyword, likeContaining(keyword), brand});
+}
+
+struct Paging {
+  std::int64_t page = 1;
+  std::int64_t limit = 50;
+};
+
+Paging paging(const Call& call) {
+  Paging p;
+  p.page = std::max<std::int64_t>(1, std::atoll(call.query("page", "1").c_str()));
+  p.limit = std::clamp<std::int64_t>(std::atoll(call.query("limit", "50").c_str()), 1, 200);
+  return p;
+}
+
+template <class T>
+std::vector<T> pageOf(std::vector<T> all, const Paging& p) {
+  const auto from = std::min<std::size_t>(all.size(), static_cast<std::size_t>((p.page - 1) * p.limit));
+  const auto to = std::min<std::size_t>(all.size(), from + static_cast<std::size_t>(p.limit));
+  return {std::make_move_iterator(all.begin() + from), std::make_move_iterator(all.begin() + to)};
+}
+
+net::Response listProducts(Services& s, Call& call) {
+  const std::string keyword(util::trim(call.query("keyword")));
+  const std::string brand(util::trim(call.query("brand")));
+  std::string warehouse = call.query("warehouse_code");
+  if (warehouse == "ALL") warehouse.clear();
+  const std::string stockFilter = call.query("stock_filter");
+  std::vector<json::Ordered> items;
+  for (const auto& p : matchingProducts(s, keyword, brand)) {
+    const std::int64_t stock = p.integer("stock");
+    if (stockFilter == "IN_STOCK" && stock <= 0) continue;
+    if (stockFilter == "OUT_OF_STOCK" && stock > 0) continue;
+    const std::string stored = p.text("warehouse_code");
+    // The filter takes the warehouse the rules give when none is on file, as the screens do.
+    const std::string effective = stored.empty() ? inferWarehouse(p.text("gid"), p.text("gmodel"), p.text("gbrand")) : stored;
+    if (!warehouse.empty() && effective != warehouse) continue;
+    json::Ordered j;
+    j["gid"] = p.text("gid");
+    j["gmodel"] = p.text("gmodel");
+    j["gbrand"] = p.text("gbrand");
+    j["gname"] = p.text("gname");
+    j["price_retail"] = p.integer("price_retail");
+    j["price_selling"] = p.integer("price_selling");
+    j["stock"] = stock;
+    j["option_count"] = p.integer("option_count");
+    j["channel_count"] = p.integer("channel_count");
+    j["reg_day"] = p.text("reg_day");
+    j["warehouse_code"] = stored;
+    j["state"] = p.text("state");
+    j["photo_url"] = s.withImageHost(p.text("photo_path"));
+    j["desc_preview"] = plainTextPreview(p.text("desc_html"), 60);
+    items.push_back(std::move(j));
+  }
+  const auto pg = paging(call);
+  json::Ordered doc;
+  doc["total"] = items.size();
+  doc["page"] = pg.page;
+  doc["limit"] = pg.limit;
+  doc["items"] = pageOf(std::move(items), pg);
+  return jsonAnswer(doc);
+}
+
+net::Response productDetail(Services& s, Call& call) {
+  const std::string code(util::trim(call.query("gid")));
+  if (code.empty()) return errorAnswer(400, "상품코드(gid)를 입력해 주세요.");
+  // Staff type either our code or the model number.
+  auto p = s.db.queryOne("SELECT * FROM products WHERE gid = ?1 OR gmodel = ?1 COLLATE NOCASE ORDER BY gid = ?1 DESC "
+                         "LIMIT 1",
+                         {code});
+  if (!p) return errorAnswer(404, "해당 상품코드를 찾을 수 없습니다.");
+  json::Ordered master;
+  master["gid"] = p->text("gid");
+  master["gbrand"] = p->text("gbrand");
+  master["gname"] = p->text("gname");
+  master["gmodel"] = p->text("gmodel");
+  master["warehouse_code"] = p->text("warehouse_code");
+  master["photo_url"] = s.withImageHost(p->text("photo_path"));
+  master["full_desc_html"] = s.withImageHost(p->text("desc_html"));
+  master["price_retail"] = p->integer("price_retail");
+  master["price_selling"] = p->integer("price_selling");
+  master["price_cost"] = p->integer("price_cost");
+  master["category_code"] = p->text("category_code");
+  master["state"] = p->text("state");
+  json::Ordered::array_t options;
+  for (const auto& o : s.db.query("SELECT * FROM product_options WHERE gid = ? ORDER BY position", {p->text("gid")})) {
+    json::Ordered j;
+    j["goid"] = o.text("goid");
+    j["goname"] = o.text("goname");
+    j["goption"] = o.text("goption");
+    j["barcode"] = o.text("barcode");
+    j["stock"] = o.integer("stock");
+    options.push_back(std::move(j));
+  }
+  json::Ordered doc;
+  doc["master"] = master;
+  doc["options"] = options;
+  return jsonAnswer(doc);
+}
+
+net::Response saveProduct(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  std::string gid(util::trim(f->text("gid")));
+  const std::string brand(util::trim(f->text("gbrand")));
+  const std::string model(util::trim(f->text("gmodel")));
+  const std::string name(util::trim(f->text("gname")));
+  std::string warehouse(util::trim(f->text("warehouse_code")));
+  const auto retail = f->integer("price_retail"), selling = f->integer("price_selling"), cost = f->integer("price_cost");
+  const std::string desc = f->text("full_desc_html");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (name.empty()) return errorAnswer(400, "상품명(gname)은 필수입니다.");
+  for (char& c : warehouse) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Db::Transaction tx(s.db);
+  if (gid.empty() && !model.empty()) {
+    if (auto byModel = s.db.queryOne("SELECT gid FROM products WHERE gmodel = ?", {model})) gid = byModel->text("gid");
+  }
+  const bool exists = !gid.empty() && s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid});
+  if (exists) {
+    s.db.run("UPDATE products SET gbrand = ?, gmodel = ?, gname = ?, warehouse_code = ?, price_retail = ?, "
+             "price_selling = ?, price_cost = ?, desc_html = ? WHERE gid = ?",
+             {brand, model, name, warehouse, retail, selling, cost, desc, gid});
+  } else {
+    if (gid.empty()) gid = util::format("%010lld", static_cast<long long>(nextCounter(s.db, "next_gid", 60001)));
+    s.db.run("INSERT INTO products (gid, gmodel, gbrand, gname, price_retail, price_selling, price_cost, "
+             "warehouse_code, desc_html, reg_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {gid, model, brand, name, retail, selling, cost, warehouse, desc, wireDate(s.now())});
+    s.db.run("INSERT INTO product_options (goid, gid, goname, goption, barcode, stock, position) "
+             "VALUES (?, ?, '기본', 'FREE', ?, 0, 1)",
+             {nextOptionId(s.db, gid), gid, nextBarcode(s.db)});
+  }
+  tx.commit();
+  json::Ordered extra;
+  extra["gid"] = gid;
+  extra["created"] = !exists;
+  return okAnswer(extra);
+}
+
+net::Response saveOptionStock(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string gid = f->text("gid"), goid = f->text("goid");
+  if (!f->has("new_stock")) return errorAnswer(400, "\"new_stock\" 값이 필요합니다.");
+  const std::int64_t stock = f->integer("new_stock");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (s.db.run("UPDATE product_options SET stock = ? WHERE gid = ? AND goid = ?", {stock, gid, goid}) == 0) {
+    return errorAnswer(404, "해당 옵션을 찾을 수 없습니다.");
+  }
+  json::Ordered extra;
+  extra["goid"] = goid;
+  extra["stock"] = stock;
+  return okAnswer(extra);
+}
+
+// Per product: sales of the last 30 days (the figure on file plus the live orders since), stock,
+// base price and the lowest channel price.
+net::Response omnichannel(Services& s, Call& call) {
+  const std::string keyword(util::trim(call.query("keyword")));
+  const std::string since = wireDate(s.now() - 30 * 24 * 3600);
+  std::map<std::string, std::int64_t> soldSince;
+  for (const auto& r : s.db.query("SELECT product_code, SUM(quantity) AS qty FROM order_items JOIN orders USING "
+                                  "(order_id) WHERE is_gift = 0 AND order_time >= ? AND order_status NOT IN "
+                                  "('CANCELLED', 'TEST_COLLECTED') GROUP BY product_code",
+                                  {since})) {
+    soldSince[r.text("product_code")] = r.integer("qty");
+  }
+  struct Item {
+    json::Ordered j;
+    std::int64_t sold;
+  };
+  std::vector<Item> items;
+  for (const auto& p : matchingProducts(s, keyword, "")) {
+    const std::string gid = p.text("gid");
+    const std::int64_t selling = p.integer("price_selling");
+    const std::int64_t lowest = p.at("min_channel_price").isNull() ? selling : std::min(selling, p.integer("min_channel_price"));
+    Item it{json::Ordered::object(), p.integer("sold_30d") + soldSince[gid]};
+    it.j["gid"] = gid;
+    it.j["brand"] = p.text("gbrand");
+    it.j["gname"] = p.text("gname");
+    it.j["origin_price"] = selling;
+    it.j["min_real_price"] = lowest;
+    it.j["total_sold_qty"] = it.sold;
+    it.j["total_stock"] = p.integer("stock");
+    items.push_back(std::move(it));
+  }
+  if (call.query("sort") == "best") {
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sold > b.sold; });
+  }
+  std::vector<json::Ordered> out;
+  for (auto& it : items) out.push_back(std::move(it.j));
+  const auto pg = paging(call);
+  json::Ordered doc;
+  doc["total"] = out.size();
+  doc["items"] = pageOf(std::move(out), pg);
+  return jsonAnswer(doc);
+}
+
+// The cloud is also the image host of a development build: every picture path of the host's
+// layout (/SS/ thumbnails, /SA/ detail pictures, /static/) answers a drawn card with the file's
+// name, so screens show pictures offline; the colour follows the product code.
+net::Response placeholderImage(const Call& call) {
+  const std::string& path = call.req.path;
+  const std::string file = path.substr(path.rfind('/') + 1);
+  const std::size_t hue = std::hash<std::string>{}(file.substr(0, file.find('_'))) % 360;
+  net::Response resp;
+  resp.headers.set("Content-Type", "image/svg+xml");
+  resp.headers.set("Cache-Control", "max-age=3600");
+  resp.headers.set("X-Content-Type-Options", "nosniff");
+  resp.body = util::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\">"
+      "<rect width=\"600\" height=\"600\" fill=\"hsl(%zu,45%%,38%%)\"/>"
+      "<rect x=\"150\" y=\"140\" width=\"300\" height=\"320\" rx=\"40\" fill=\"hsl(%zu,45%%,55%%)\"/>"
+      "<text x=\"300\" y=\"540\" font-family=\"sans-serif\" font-size=\"34\" fill=\"#fff\" "
+      "text-anchor=\"middle\">%s</text></svg>",
+      hue, hue, net::htmlEscape(file).c_str());
+  return resp;
+}
+
+}  // namespace
+
+std::vector<Route> productRoutes(Services& s) {
+  return {
+      {"GET", "/api/v1/products/manage/list", Access::Open, [&s](Call& c) { return listProducts(s, c); }},
+      {"GET", "/api/v1/products/manage/detail", Access::Open, [&s](Call& c) { return productDetail(s, c); }},
+      {"POST", "/api/v1/products/manage/save", Access::Staff, [&s](Call& c) { return saveProduct(s, c); }},
+      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, [&s](Call& c) { return saveOptionStock(s, c); }},
+      {"GET", "/api/v1/products/omnichannel", Access::Open, [&s](Call& c) { return omnichannel(s, c); }},
+      {"GET", "/SS/", Access::Open, [](Call& c) { return placeholderImage(c); }},
+      {"GET", "/SA/", Access::Open, [](Call& c) { return placeholderImage(c); }},
+      {"GET", "/static/", Access::Open, [](Call& c) { return placeholderImage(c); }},
+  };
+}
+
+}  // namespace devcloud

@@ -1,0 +1,30 @@
+// The route lists of the development cloud, one function per area.
+#pragma once
+
+#include <vector>
+
+#include "devcloud/server/api.h"
+#include "devcloud/server/services.h"
+
+namespace devcloud {
+
+// Host side: mall accounts, order hand-over, update check, download, telemetry.
+[[nodiscard]] std::vector<Route> hostRoutes(Services& s);
+// Orders, dashboard, invoices, status actions, memos, gifts, claims.
+[[nodiscard]] std::vector<Route> orderRoutes(Services& s);
+// Product master: list, detail, save, option stock, omnichannel report, placeholder images.
+[[nodiscard]] std::vector<Route> productRoutes(Services& s);
+// Product and stock operations of the ERP menus.
+[[nodiscard]] std::vector<Route> erpProductRoutes(Services& s);
+// Sales summary.
+[[nodiscard]] std::vector<Route> salesRoutes(Services& s);
+// Design records: thumbnails, image requests, deal URLs.
+[[nodiscard]] std::vector<Route> designRoutes(Services& s);
+// Settings: warehouses, sheet link, staff accounts.
+[[nodiscard]] std::vector<Route> settingsRoutes(Services& s);
+// Packing-list upload (multipart) and commit.
+[[nodiscard]] std::vector<Route> packingRoutes(Services& s);
+// /__devcloud/: announce an update, plant faults, read back what arrived.
+[[nodiscard]] std::vector<Route> testControlRoutes(Services& s);
+
+}  // namespace devcloud

@@ -1,0 +1,111 @@
+// Routes for tests only, registered with --test-control: announce an update, plant faults on a
+// path, read back what the host sent.
+#include "devcloud/auth/passwords.h"
+#include "devcloud/server/routes.h"
+
+namespace devcloud {
+
+namespace {
+
+// {"latest_version", "file_base64", "sha256" (default: the file's), "mandatory", "changelog"};
+// an empty version withdraws the offer.
+net::Response announceUpdate(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  UpdateAnnouncement a;
+  a.version = f->text("latest_version");
+  const std::string encoded = f->text("file_base64");
+  a.sha256 = f->text("sha256");
+  a.mandatory = f->boolean("mandatory");
+  a.changelog = f->text("changelog");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  auto file = base64Decode(encoded);
+  if (!file) return errorAnswer(400, "file_base64 is not base64");
+  a.file = std::move(*file);
+  const std::string actual = sha256Hex(a.file);
+  if (a.sha256.empty()) a.sha256 = actual;
+  json::Ordered extra;
+  extra["file_sha256"] = actual;
+  extra["size"] = a.file.size();
+  s.updates.announce(std::move(a));
+  return okAnswer(extra);
+}
+
+// {"path", "method", "status", "body", "delay_ms", "drop", "times"}.
+net::Response plantFault(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  Fault fault;
+  fault.path = f->text("path");
+  fault.method = f->text("method");
+  fault.status = static_cast<int>(f->integer("status"));
+  fault.body = f->text("body");
+  fault.delayMs = static_cast<int>(f->integer("delay_ms"));
+  fault.drop = f->boolean("drop");
+  fault.times = static_cast<int>(f->integer("times"));
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (fault.path.empty() || fault.path.front() != '/') return errorAnswer(400, "path must start with /");
+  if (fault.status != 0 && (fault.status < 100 || fault.status > 599)) return errorAnswer(400, "status out of range");
+  s.faults.add(std::move(fault));
+  return okAnswer();
+}
+
+net::Response clearFaults(Services& s) {
+  s.faults.clear();
+  return okAnswer();
+}
+
+json::Ordered::array_t parsedBodies(const std::vector<Row>& rows, const char* column) {
+  json::Ordered::array_t out;
+  for (const auto& r : rows) out.push_back(json::Ordered::parse(r.text(column), nullptr, false));
+  return out;
+}
+
+net::Response received(Services& s) {
+  json::Ordered::array_t posts;
+  for (const auto& r : s.db.query("SELECT * FROM order_posts ORDER BY id")) {
+    json::Ordered p;
+    p["mode_header"] = r.at("mode_header").isNull() ? json::Ordered() : json::Ordered(r.text("mode_header"));
+    p["mode"] = r.text("mode");
+    p["inserted"] = r.integer("inserted");
+    p["duplicates"] = r.integer("duplicates");
+    p["received_at"] = r.text("received_at");
+    p["body"] = json::Ordered::parse(r.text("body"), nullptr, false);
+    posts.push_back(std::move(p));
+  }
+  json::Ordered::array_t actions;
+  for (const auto& r : s.db.query("SELECT * FROM order_actions ORDER BY id")) {
+    json::Ordered a;
+    a["action"] = r.text("action");
+    a["order_ids"] = json::Ordered::parse(r.text("order_ids"), nullptr, false);
+    a["warehouse_code"] = r.text("warehouse_code");
+    a["changed"] = r.integer("changed");
+    a["mode"] = r.text("mode");
+    a["actor"] = r.text("actor");
+    a["received_at"] = r.text("received_at");
+    actions.push_back(std::move(a));
+  }
+  json::Ordered::array_t checks;
+  for (auto& c : s.updates.checks()) checks.push_back(c);
+  json::Ordered doc;
+  doc["order_posts"] = posts;
+  doc["telemetry"] = parsedBodies(s.db.query("SELECT body FROM telemetry_reports ORDER BY id"), "body");
+  doc["status_actions"] = actions;
+  doc["update_checks"] = checks;
+  return jsonAnswer(doc);
+}
+
+}  // namespace
+
+std::vector<Route> testControlRoutes(Services& s) {
+  return {
+      {"POST", "/__devcloud/update", Access::Open, [&s](Call& c) { return announceUpdate(s, c); }},
+      {"POST", "/__devcloud/faults", Access::Open, [&s](Call& c) { return plantFault(s, c); }},
+      {"DELETE", "/__devcloud/faults", Access::Open, [&s](Call&) { return clearFaults(s); }},
+      {"GET", "/__devcloud/received", Access::Open, [&s](Call&) { return received(s); }},
+  };
+}
+
+}  // namespace devcloud
