@@ -3,7 +3,8 @@ import { defineConfig } from '@playwright/test';
 import { CHROMIUM_LAUNCH, PAGE_URL } from './support/env.js';
 
 export default defineConfig({
-  testDir: './specs',
+  testDir: './flows',
+  testMatch: '**/*.test.js',
   globalSetup: './global-setup.js',
   // Inside build/, which git ignores.
   outputDir: '../../build/e2e-results',
