@@ -14,10 +14,12 @@ startRuns=${BENCH_START_RUNS:-10}
 uiFiles=(${BENCH_UI_FILES:-app.css icon.png})
 resultsDir="$root/bench/results"
 
-for tool in nginx wrk cc curl; do
+for tool in nginx wrk curl; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (run: make setup)" >&2; exit 1; }
 done
-[ -x "$product" ] || { echo "bench: $product is missing (run: make build)" >&2; exit 1; }
+for exe in "$product" "$root/build/release/bench/bench_first_answer"; do
+  [ -x "$exe" ] || { echo "bench: $exe is missing (run: make build)" >&2; exit 1; }
+done
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 for port in "$productPort" "$cloudPort" "$staticPort"; do
@@ -67,10 +69,9 @@ nginxPid=$!
 waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 || { cat "$work/nginx/error.log" >&2; exit 1; }
 
 # --- start-up time to the first answer (before the long-running instance takes the port) -----------
-cc -O2 -o "$work/first_answer" "$root/bench/first_answer.c"
 productEnv=(env PATH=/nonexistent TMPDIR="$work/product" APPDATA="$work/product")
 echo "bench: start-up to first answer, $startRuns runs"
-timeout 120 "${productEnv[@]}" "$work/first_answer" "$startRuns" "$productPort" /api/local/version \
+timeout 120 "${productEnv[@]}" "$root/build/release/bench/bench_first_answer" "$startRuns" "$productPort" /api/local/version \
   "$product" >"$work/start-times.txt" &
 helperPid=$!
 wait "$helperPid" || { echo "bench: start-up measurement failed" >&2; exit 1; }
