@@ -1,6 +1,6 @@
 // Product and stock operations of the ERP menus: warehouse assignment, bundle deals, channel
-// prices, listing templates and the transfer queue, category approval, forced sell-out and
-// assortment rules.
+// prices, listing templates and the transfer queue, category approval and assortment
+// rules.
 #include <cctype>
 
 #include "devcloud/server/records.h"
@@ -11,15 +11,6 @@
 namespace devcloud {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
 
 net::Response assignWarehouse(Services& s, Call& call) {
   net::Response refusal;
@@ -196,29 +187,6 @@ net::Response approveCategories(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response forceSoldOut(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const auto gids = f->textList("gids");
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
-  if (gids.empty()) return errorAnswer(400, "전몰 강제품절 처리할 상품을 체크해 주세요.");
-  std::int64_t products = 0;
-  Db::Transaction tx(s.db);
-  for (const auto& gid : gids) {
-    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid})) continue;
-    s.db.run("UPDATE product_options SET stock = 0 WHERE gid = ?", {gid});
-    ++products;
-  }
-  addJob(s, "STOCK_SOLDOUT", "전 쇼핑몰 일괄", products, "OPEN_API",
-         joined(gids, ", ") + " 전몰 재고 0 강제품절 완료", actor);
-  tx.commit();
-  json::Ordered extra;
-  extra["updated"] = products;
-  return okAnswer(extra);
-}
-
 }  // namespace
 
 std::vector<Route> erpProductRoutes(Services& s) {
@@ -232,7 +200,6 @@ std::vector<Route> erpProductRoutes(Services& s) {
       {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, [&s](Call&) { return listTransferJobs(s); }},
       {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, [&s](Call& c) { return queueTransfer(s, c); }},
       {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, [&s](Call& c) { return approveCategories(s, c); }},
-      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, [&s](Call& c) { return forceSoldOut(s, c); }},
       {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff,
        [&s](Call& c) { return keepRecord(s, c, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다."); }},
   };

@@ -1,5 +1,5 @@
 // The product master as the page reads and edits it: the paged list with its filters, one
-// product's detail, saving a product and an option's stock, the sell-out report and the
+// product's detail, saving a product, the sell-out report and the
 // placeholder images that product pictures point to.
 #include <algorithm>
 #include <cstdlib>
@@ -168,66 +168,6 @@ net::Response saveProduct(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response saveOptionStock(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string gid = f->text("gid"), goid = f->text("goid");
-  if (!f->has("new_stock")) return errorAnswer(400, "\"new_stock\" 값이 필요합니다.");
-  const std::int64_t stock = f->integer("new_stock");
-  if (!f->ok()) return errorAnswer(400, f->error());
-  if (s.db.run("UPDATE product_options SET stock = ? WHERE gid = ? AND goid = ?", {stock, gid, goid}) == 0) {
-    return errorAnswer(404, "해당 옵션을 찾을 수 없습니다.");
-  }
-  json::Ordered extra;
-  extra["goid"] = goid;
-  extra["stock"] = stock;
-  return okAnswer(extra);
-}
-
-// Per product: sales of the last 30 days (the figure on file plus the live orders since), stock,
-// base price and the lowest channel price.
-net::Response omnichannel(Services& s, Call& call) {
-  const std::string keyword(util::trim(call.query("keyword")));
-  const std::string since = wireDate(s.now() - 30 * 24 * 3600);
-  std::map<std::string, std::int64_t> soldSince;
-  for (const auto& r : s.db.query("SELECT product_code, SUM(quantity) AS qty FROM order_items JOIN orders USING "
-                                  "(order_id) WHERE is_gift = 0 AND order_time >= ? AND order_status NOT IN "
-                                  "('CANCELLED', 'TEST_COLLECTED') GROUP BY product_code",
-                                  {since})) {
-    soldSince[r.text("product_code")] = r.integer("qty");
-  }
-  struct Item {
-    json::Ordered j;
-    std::int64_t sold;
-  };
-  std::vector<Item> items;
-  for (const auto& p : matchingProducts(s, keyword, "")) {
-    const std::string gid = p.text("gid");
-    const std::int64_t selling = p.integer("price_selling");
-    const std::int64_t lowest = p.at("min_channel_price").isNull() ? selling : std::min(selling, p.integer("min_channel_price"));
-    Item it{json::Ordered::object(), p.integer("sold_30d") + soldSince[gid]};
-    it.j["gid"] = gid;
-    it.j["brand"] = p.text("gbrand");
-    it.j["gname"] = p.text("gname");
-    it.j["origin_price"] = selling;
-    it.j["min_real_price"] = lowest;
-    it.j["total_sold_qty"] = it.sold;
-    it.j["total_stock"] = p.integer("stock");
-    items.push_back(std::move(it));
-  }
-  if (call.query("sort") == "best") {
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sold > b.sold; });
-  }
-  std::vector<json::Ordered> out;
-  for (auto& it : items) out.push_back(std::move(it.j));
-  const auto pg = paging(call);
-  json::Ordered doc;
-  doc["total"] = out.size();
-  doc["items"] = pageOf(std::move(out), pg);
-  return jsonAnswer(doc);
-}
-
 // The cloud is also the image host of a development build: every picture path of the host's
 // layout (/SS/ thumbnails, /SA/ detail pictures, /static/) answers a drawn card with the file's
 // name, so screens show pictures offline; the colour follows the product code.
@@ -256,8 +196,6 @@ std::vector<Route> productRoutes(Services& s) {
       {"GET", "/api/v1/products/manage/list", Access::Open, [&s](Call& c) { return listProducts(s, c); }},
       {"GET", "/api/v1/products/manage/detail", Access::Open, [&s](Call& c) { return productDetail(s, c); }},
       {"POST", "/api/v1/products/manage/save", Access::Staff, [&s](Call& c) { return saveProduct(s, c); }},
-      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, [&s](Call& c) { return saveOptionStock(s, c); }},
-      {"GET", "/api/v1/products/omnichannel", Access::Open, [&s](Call& c) { return omnichannel(s, c); }},
       {"GET", "/SS/", Access::Open, [](Call& c) { return placeholderImage(c); }},
       {"GET", "/SA/", Access::Open, [](Call& c) { return placeholderImage(c); }},
       {"GET", "/static/", Access::Open, [](Call& c) { return placeholderImage(c); }},

@@ -16,8 +16,10 @@ namespace devcloud {
 [[nodiscard]] std::vector<Route> productRoutes(Services& s);
 // Product and stock operations of the ERP menus.
 [[nodiscard]] std::vector<Route> erpProductRoutes(Services& s);
-// Sales summary.
+// Sales summary, sell-through report, shared sales sheet.
 [[nodiscard]] std::vector<Route> salesRoutes(Services& s);
+// Stock writes: option stock, forced sell-out.
+[[nodiscard]] std::vector<Route> stockRoutes(Services& s);
 // Design records: thumbnails, image requests, deal URLs.
 [[nodiscard]] std::vector<Route> designRoutes(Services& s);
 // Settings: warehouses, sheet link, staff accounts.
