@@ -1,10 +1,10 @@
-// The sales summary of the page: sales per day, mall and brand from the stored orders.
-#include <cmath>
-#include <map>
-#include <set>
-#include <tuple>
+// The sales screens' calls: the summary per day, mall and brand from the stored orders, the
+// per-product sell-through report, and the rows the shared sales sheet is sent.
+#include <algorithm>
+#include <cstdlib>
 
-#include "devcloud/orders/order_store.h"
+#include "devcloud/products/codes.h"
+#include "devcloud/sales/sales_figures.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
 
@@ -12,80 +12,123 @@ namespace devcloud {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return part.empty() || text.find(part) != std::string_view::npos; }
+constexpr std::string_view kAbsent = "\x01";
 
-// Sales per day, mall and brand. Gift lines (price 0) and test orders are left out; the list
-// amount is the house selling price before coupons, the fee the marketplace's commission.
+// A date bound of the query: absent gives the default, present but empty means no bound.
+std::string dateBound(const Call& call, std::string_view name, const std::string& fallback) {
+  const std::string value = call.query(name, kAbsent);
+  if (value == kAbsent) return fallback;
+  return std::string(util::trim(value));
+}
+
+// Sales per day, mall and brand. Gift lines (price 0) are left out, and only live (PROD) orders
+// count: a TEST collection stays a test whatever status it is moved to later. The list amount is
+// the house selling price before coupons, the fee the marketplace's commission.
 net::Response salesSummary(Services& s, Call& call) {
-  const std::string to = call.query("date_to", wireDate(s.now()));
-  const std::string from = call.query("date_from", wireDate(s.now() - 30 * 24 * 3600));
-  const std::string brand(util::trim(call.query("brand")));
-  const std::string mall(util::trim(call.query("mall")));
-  const std::string status = call.query("status", "ALL");
-  std::map<std::string, std::int64_t> claimsOf;
-  for (const auto& c : s.db.query("SELECT order_id, COUNT(*) AS n FROM claims GROUP BY order_id")) {
-    claimsOf[c.text("order_id")] = c.integer("n");
-  }
-  auto lines = s.db.query(
-      "SELECT o.order_id, o.mall_name, substr(o.order_time, 1, 10) AS day, i.quantity, i.unit_price, "
-      "COALESCE(p.gbrand, '기타') AS brand, COALESCE(p.price_selling, 0) AS list_price "
-      "FROM orders o JOIN order_items i USING (order_id) LEFT JOIN products p ON p.gid = i.product_code "
-      "WHERE i.is_gift = 0 AND i.unit_price > 0 AND substr(o.order_time, 1, 10) BETWEEN ? AND ? "
-      "AND o.order_status <> 'TEST_COLLECTED' AND (? = 'ALL' OR o.order_status = ?) "
-      "ORDER BY day DESC, o.mall_name, brand, o.order_id",
-      {from, to, status, status});
-  struct Group {
-    std::set<std::string> orders;
-    std::int64_t qty = 0, claims = 0;
-    double list = 0, paid = 0, fee = 0;
-  };
-  std::vector<std::tuple<std::string, std::string, std::string>> keys;
-  std::map<std::tuple<std::string, std::string, std::string>, Group> groups;
-  for (const auto& l : lines) {
-    if (!contains(l.text("brand"), brand) || !contains(l.text("mall_name"), mall)) continue;
-    auto key = std::make_tuple(l.text("day"), l.text("mall_name"), l.text("brand"));
-    if (!groups.count(key)) keys.push_back(key);
-    auto& g = groups[key];
-    const auto qty = l.integer("quantity");
-    const double paid = static_cast<double>(qty) * l.real("unit_price");
-    const double list = static_cast<double>(qty) * std::max(l.real("unit_price"), l.real("list_price"));
-    if (g.orders.insert(l.text("order_id")).second) g.claims += claimsOf[l.text("order_id")];
-    g.qty += qty;
-    g.paid += paid;
-    g.list += list;
-    g.fee += std::round(paid * feeRate(l.text("mall_name")));
-  }
+  SalesQuery q;
+  q.dateTo = dateBound(call, "date_to", wireDate(s.now()));
+  q.dateFrom = dateBound(call, "date_from", wireDate(s.now() - 30 * 24 * 3600));
+  q.brand = std::string(util::trim(call.query("brand")));
+  q.mall = std::string(util::trim(call.query("mall")));
+  q.status = std::string(util::trim(call.query("status", "ALL")));
+  const auto figures = salesFigures(s.db, q);
   json::Ordered::array_t rows;
-  double tList = 0, tPaid = 0, tFee = 0;
-  std::int64_t tClaims = 0;
-  for (const auto& key : keys) {
-    const auto& g = groups[key];
+  for (const auto& g : figures.rows) {
     json::Ordered r;
-    r["sale_date"] = std::get<0>(key);
-    r["mall_name"] = std::get<1>(key);
-    r["brand"] = std::get<2>(key);
-    r["order_count"] = g.orders.size();
-    r["sold_qty"] = g.qty;
+    r["sale_date"] = g.day;
+    r["mall_name"] = g.mall;
+    r["brand"] = g.brand;
+    r["order_count"] = g.orderCount;
+    r["sold_qty"] = g.soldQty;
     r["list_selling_amount"] = g.list;
     r["customer_paid_amount"] = g.paid;
     r["mall_fee_amount"] = g.fee;
     r["settle_amount"] = g.paid - g.fee;
     r["claim_count"] = g.claims;
     rows.push_back(std::move(r));
-    tList += g.list;
-    tPaid += g.paid;
-    tFee += g.fee;
-    tClaims += g.claims;
   }
   json::Ordered totals;
-  totals["list_selling_amount"] = tList;
-  totals["customer_paid_amount"] = tPaid;
-  totals["mall_fee_amount"] = tFee;
-  totals["settle_amount"] = tPaid - tFee;
-  totals["claim_count"] = tClaims;
+  totals["list_selling_amount"] = figures.totals.list;
+  totals["customer_paid_amount"] = figures.totals.paid;
+  totals["mall_fee_amount"] = figures.totals.fee;
+  totals["settle_amount"] = figures.totals.paid - figures.totals.fee;
+  totals["claim_count"] = figures.totals.claims;
   json::Ordered doc;
   doc["rows"] = rows;
   doc["totals"] = totals;
+  return jsonAnswer(doc);
+}
+
+// Per product: quantity sold by live orders of the last 30 days, stock, the house price and the
+// average price the sold units actually went for.
+net::Response sellThrough(Services& s, Call& call) {
+  const std::string keyword(util::trim(call.query("keyword")));
+  auto items = sellThroughItems(s.db, keyword, s.now());
+  if (call.query("sort") == "best") {
+    std::stable_sort(items.begin(), items.end(), [](const SellThrough& a, const SellThrough& b) { return a.sold > b.sold; });
+  }
+  const std::int64_t page = std::max<std::int64_t>(1, std::atoll(call.query("page", "1").c_str()));
+  const std::int64_t limit = std::clamp<std::int64_t>(std::atoll(call.query("limit", "50").c_str()), 1, 200);
+  const auto from = std::min<std::size_t>(items.size(), static_cast<std::size_t>((page - 1) * limit));
+  const auto to = std::min<std::size_t>(items.size(), from + static_cast<std::size_t>(limit));
+  json::Ordered::array_t out;
+  for (std::size_t i = from; i < to; ++i) {
+    const auto& it = items[i];
+    json::Ordered j;
+    j["gid"] = it.gid;
+    j["brand"] = it.brand;
+    j["gname"] = it.name;
+    j["origin_price"] = it.originPrice;
+    // Only where something sold: the page then shows the house price as the ending price.
+    if (it.averagePrice) j["min_real_price"] = *it.averagePrice;
+    j["total_sold_qty"] = it.sold;
+    j["total_stock"] = it.stock;
+    out.push_back(std::move(j));
+  }
+  json::Ordered doc;
+  doc["total"] = items.size();
+  doc["items"] = out;
+  return jsonAnswer(doc);
+}
+
+// The shared sales sheet: a real cloud appends the rows to the linked sheet's tab; this one keeps
+// each sending whole so that it can be read back.
+net::Response appendSheetRows(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string url(util::trim(f->text("sheet_url")));
+  const std::string tab(util::trim(f->text("tab_name")));
+  const auto rows = f->objects("rows");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (url.empty()) return errorAnswer(400, "연결된 구글 공유시트 URL이 없습니다.");
+  if (!util::startsWith(url, "https://")) return errorAnswer(400, "구글 공유시트 URL은 https:// 주소여야 합니다.");
+  if (rows.empty()) return errorAnswer(400, "전송할 매출 행이 없습니다.");
+  Db::Transaction tx(s.db);
+  s.db.run("INSERT INTO records (kind, record_key, body, version, mode, actor, updated_at) VALUES "
+           "('sales_sheet_rows', ?, ?, 1, ?, ?, ?)",
+           {util::format("%lld", static_cast<long long>(nextCounter(s.db, "sheet_sending", 1))), call.body, call.mode(),
+            call.actor(f->text("actor")), wireTime(s.now())});
+  tx.commit();
+  json::Ordered extra;
+  extra["appended"] = rows.size();
+  extra["tab_name"] = tab;
+  return okAnswer(extra);
+}
+
+net::Response listSheetRows(Services& s) {
+  json::Ordered::array_t sendings;
+  for (const auto& r : s.db.query("SELECT body, mode, actor, updated_at FROM records WHERE kind = 'sales_sheet_rows' "
+                                  "ORDER BY CAST(record_key AS INTEGER)")) {
+    json::Ordered j = json::Ordered::parse(r.text("body"), nullptr, false);
+    if (!j.is_object()) continue;
+    j["mode"] = r.text("mode");
+    j["actor"] = r.text("actor");
+    j["received_at"] = r.text("updated_at");
+    sendings.push_back(std::move(j));
+  }
+  json::Ordered doc;
+  doc["rows"] = sendings;
   return jsonAnswer(doc);
 }
 
@@ -94,6 +137,9 @@ net::Response salesSummary(Services& s, Call& call) {
 std::vector<Route> salesRoutes(Services& s) {
   return {
       {"GET", "/api/v1/erp/sales/summary", Access::Open, [&s](Call& c) { return salesSummary(s, c); }},
+      {"GET", "/api/v1/products/omnichannel", Access::Open, [&s](Call& c) { return sellThrough(s, c); }},
+      {"POST", "/api/v1/erp/sales/sheet-rows", Access::Staff, [&s](Call& c) { return appendSheetRows(s, c); }},
+      {"GET", "/api/v1/erp/sales/sheet-rows", Access::Open, [&s](Call&) { return listSheetRows(s); }},
   };
 }
 
