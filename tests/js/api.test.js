@@ -21,7 +21,10 @@ function harness(script) {
     if (step === 'hang') {
       return new Promise((_, reject) => init.signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))));
     }
-    return Promise.resolve({ status: step, ok: step >= 200 && step < 300, from: url });
+    if (step === '502-cloud') {
+      return Promise.resolve({ status: 502, ok: false, from: url, headers: new Headers({ 'Content-Type': 'application/json' }) });
+    }
+    return Promise.resolve({ status: step, ok: step >= 200 && step < 300, from: url, headers: new Headers() });
   };
   const safeCloudFetch = createSafeCloudFetch({
     fetchFn,
@@ -68,6 +71,40 @@ test('a failing direct route reaches the caller as a failure', async () => {
   const h = harness({ local: ['fail'], direct: ['fail'] });
   await assert.rejects(h.safeCloudFetch('/api/v1/auth/login'), /Failed to fetch/);
   assert.equal(h.calls.length, 2, 'no further retry');
+});
+
+test('a write is sent again only when it certainly never reached the cloud', async () => {
+  const cases = [
+    { name: '200 final', local: [200], direct: [], status: 200, calls: 1 },
+    ...[405, 409, 429, 500, 503, 504].map((s) => ({ name: `${s} from the cloud is final for a write`, local: [s], direct: [], status: s, calls: 1 })),
+    { name: "the cloud's own 502 is final", local: ['502-cloud'], direct: [], status: 502, calls: 1 },
+    { name: "the proxy's bare 502: the cloud never answered", local: [502], direct: [200], status: 200, calls: 2 },
+    { name: 'local server unreachable', local: ['fail'], direct: [200], status: 200, calls: 2 },
+  ];
+  for (const c of cases) {
+    const h = harness({ local: [...c.local], direct: [...c.direct] });
+    const options = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' };
+    const res = await h.safeCloudFetch('/api/v1/erp/orders/status-action', options);
+    assert.equal(res.status, c.status, c.name);
+    assert.equal(h.calls.length, c.calls, c.name);
+    assert.equal(h.calls[0].init.signal, undefined, `${c.name}: no time limit on a write`);
+    assert.equal(h.cleared(), 0, `${c.name}: no timer`);
+  }
+});
+
+test('a slow write is waited for, not cut off and repeated', async () => {
+  /** @type {(v: unknown) => void} */
+  let answer = () => {};
+  const calls = [];
+  const safeCloudFetch = createSafeCloudFetch({
+    fetchFn: (url) => { calls.push(url); return new Promise((resolve) => { answer = resolve; }); },
+    cloudBaseUrl: () => CLOUD,
+    setTimer: () => { throw new Error('a write sets no timer'); },
+  });
+  const pending = safeCloudFetch('/api/v1/erp/invoices/onestep', { method: 'post', body: '{}' });
+  answer({ status: 200, ok: true, headers: new Headers() });
+  assert.equal((await pending).status, 200);
+  assert.deepEqual(calls, ['/api/v1/erp/invoices/onestep']);
 });
 
 test('buildAuthHeaders', () => {

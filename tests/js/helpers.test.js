@@ -67,7 +67,7 @@ test('inferWarehouse', () => {
 
 test('buildCsv', () => {
   const csv = buildCsv(['a', 'b"c'], [['say "hi"', null], [1, undefined]]);
-  assert.equal(csv, '\uFEFFa,b"c\r\n"say ""hi""",""\r\n"1",""');
+  assert.equal(csv, '\uFEFF"a","b""c"\r\n"say ""hi""",""\r\n"1",""');
 });
 
 test('hostOf', () => {

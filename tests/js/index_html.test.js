@@ -19,11 +19,31 @@ test('no inline scripts, handlers or styles in the page', () => {
   assert.doesNotMatch(html, /javascript:/i);
 });
 
-test('every module of the page is preloaded', () => {
-  const preloaded = new Set([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]));
-  const modules = ['app.js', 'core/config.js'];
-  for (const dir of ['core', 'screens']) {
-    for (const f of fs.readdirSync(path.join(root, 'ui', dir))) if (f.endsWith('.js')) modules.push(`${dir}/${f}`);
+// The modules the page loads at start: app.js and everything it imports statically. Screen group
+// modules are imported on demand (ui/screens/dispatch.js) and must not be fetched at start.
+function startModules() {
+  const seen = new Set(['app.js', 'core/config.js']);
+  const queue = ['app.js'];
+  while (queue.length > 0) {
+    const rel = /** @type {string} */ (queue.shift());
+    const file = path.join(root, 'ui', rel);
+    if (!fs.existsSync(file)) continue;
+    const source = fs.readFileSync(file, 'utf8');
+    for (const m of source.matchAll(/^\s*(?:import|export)\s[^'"]*?from\s+'([^']+)'|^\s*import\s+'([^']+)'/gm)) {
+      const target = path.posix.normalize(path.posix.join(path.posix.dirname(rel), m[1] ?? m[2]));
+      if (!seen.has(target)) {
+        seen.add(target);
+        queue.push(target);
+      }
+    }
   }
-  for (const m of modules) assert.ok(preloaded.has(`/ui/${m}`), `/ui/${m} is preloaded`);
+  return seen;
+}
+
+test('every module the page loads at start is preloaded, and no screen module is', () => {
+  const preloaded = new Set([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]));
+  const start = startModules();
+  for (const m of start) assert.ok(preloaded.has(`/ui/${m}`), `/ui/${m} is preloaded`);
+  for (const p of preloaded) assert.ok(start.has(p.replace(/^\/ui\//, '')), `${p} is loaded at start`);
+  assert.ok(![...start].some((m) => /^screens\/(kit|orders)\//.test(m)), 'screen modules load on demand');
 });

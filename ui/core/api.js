@@ -18,8 +18,41 @@ export function isFinalLocalStatus(status) {
   return (status >= 200 && status <= 299) || FINAL_LOCAL_STATUSES.includes(status);
 }
 
+// A login changes nothing on the cloud, so it may be sent again like a read.
+const REPEATABLE_POSTS = Object.freeze(['/api/v1/auth/login']);
+
+/**
+ * Whether a call may be sent a second time whatever happened to the first: reads (GET, HEAD) and the
+ * login. Every other call is a write the cloud may already have carried out.
+ * @param {string} endpoint
+ * @param {CallOptions} options
+ * @returns {boolean}
+ */
+export function isRepeatableCall(endpoint, options) {
+  const method = String(options.method ?? 'GET').toUpperCase();
+  if (method === 'GET' || method === 'HEAD') return true;
+  return REPEATABLE_POSTS.includes(endpoint.split('?')[0]);
+}
+
+/**
+ * Whether a local answer is the local server's own 502 for a cloud that never answered: the proxy
+ * writes it bare, while a 502 that the cloud (or a gateway in front of it) sends carries a body type.
+ * @param {Response} res
+ * @returns {boolean}
+ */
+export function isProxyUnreachable(res) {
+  return res.status === 502 && !res.headers?.get?.('Content-Type');
+}
+
 /**
  * Builds `safeCloudFetch` over the given fetch and timer, so tests can drive both.
+ *
+ * Reads go to the local route with a time limit and are sent once more, directly, when that route is
+ * slow, fails or answers with a status outside the final set. A write is not cut off by the limit and
+ * is sent again only when it certainly never reached the cloud: the local server could not be
+ * reached, or its proxy answered its own 502 because the cloud never answered. Any other answer of a
+ * write, 409, 429 and 5xx included, goes to the caller, so an invoice batch or a status action is
+ * never carried out twice.
  * @param {{fetchFn: FetchFn, cloudBaseUrl: () => string, setTimer?: typeof setTimeout,
  *   clearTimer?: typeof clearTimeout, limitMs?: number}} deps
  * @returns {(endpoint: string, options?: CallOptions) => Promise<Response>}
@@ -27,6 +60,16 @@ export function isFinalLocalStatus(status) {
 export function createSafeCloudFetch({ fetchFn, cloudBaseUrl, setTimer = setTimeout, clearTimer = clearTimeout,
   limitMs = LOCAL_ROUTE_LIMIT_MS }) {
   return async function safeCloudFetch(endpoint, options = {}) {
+    if (!isRepeatableCall(endpoint, options)) {
+      let res;
+      try {
+        res = await fetchFn(endpoint, options);
+      } catch {
+        return fetchFn(cloudBaseUrl() + endpoint, options);
+      }
+      if (isProxyUnreachable(res)) return fetchFn(cloudBaseUrl() + endpoint, options);
+      return res;
+    }
     const controller = new AbortController();
     // Bounds the wait for status and headers only; the body is read by the caller afterwards.
     const timer = setTimer(() => controller.abort(), limitMs);
@@ -62,6 +105,20 @@ export const safeCloudFetch = createSafeCloudFetch({ fetchFn: pageFetch, cloudBa
  */
 export function buildAuthHeaders(token, mode, extra = {}) {
   return { 'Content-Type': 'application/json', Authorization: `Bearer ${token}`, 'X-Orbex-Mode': mode, ...extra };
+}
+
+/**
+ * Status of a plain GET of a page path (a local route or a file of the page), 0 when it got no answer.
+ * @param {string} path
+ * @returns {Promise<number>}
+ */
+export async function localStatus(path) {
+  try {
+    const res = await pageFetch(path, { method: 'HEAD' });
+    return res.status;
+  } catch {
+    return 0;
+  }
 }
 
 /**

@@ -92,17 +92,8 @@ export function inferWarehouse(gid, model, brand, overrides = {}) {
   return '';
 }
 
-/**
- * CSV text as the download writes it: BOM, bare header line, quoted cells, CRLF between lines.
- * @param {string[]} headers
- * @param {unknown[][]} rows
- * @returns {string}
- */
-export function buildCsv(headers, rows) {
-  const cell = (/** @type {unknown} */ v) => `"${String(v ?? '').replace(/"/g, '""')}"`;
-  const lines = [headers.join(','), ...rows.map((row) => row.map(cell).join(','))];
-  return '\uFEFF' + lines.join('\r\n');
-}
+// The CSV text of every download is built Excel-safe in csv.js.
+export { buildCsv } from './csv.js';
 
 /** @param {number} n */
 export const twoDigits = (n) => String(n).padStart(2, '0');

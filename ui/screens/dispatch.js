@@ -1,68 +1,133 @@
-// Which renderer draws each menu's screen; screens of later versions show a "not yet available" panel.
+// Which screen each menu opens: the screen table names the module of each screen group and the
+// renderer in it. A group's module is imported the first time one of its menus opens, so the login
+// view and the home screen load no screen code; a group whose module does not exist yet shows the
+// "not yet available" panel.
+import { localStatus } from '../core/api.js';
 import { menuEntry } from '../core/menu.js';
-import { LOADING_HTML, notYetAvailableHtml } from './templates.js';
+import { LOADING_HTML, notYetAvailableHtml, screenErrorHtml } from './templates.js';
 
 /** @typedef {(host: HTMLElement, ...args: string[]) => void | Promise<void>} ScreenRenderer */
+/** @typedef {{module: string, renderer: string, args?: readonly string[]}} ScreenRow */
 
-/** Menu id -> renderer name and its extra argument; "home-worker" is the fixed home screen. */
-export const SCREEN_TABLE = Object.freeze({
-  'sales-daily': ['renderSalesDaily'],
-  'sales-product-report': ['renderSalesProductReport'],
-  'stock-current': ['renderStockCurrent'],
-  'stock-assort': ['renderStockAssort'],
-  'stock-option-master': ['renderStockOptionMaster'],
-  'prod-search': ['renderProdSearch'],
-  'prod-bundle': ['renderProdBundle'],
-  'prod-mall-edit': ['renderProdMallEdit'],
-  'prod-mall-reg': ['renderProdMallReg'],
-  'prod-unified-param': ['renderProdUnifiedParam'],
-  'prod-bulk-edit': ['renderProdBulkEdit'],
-  'prod-bulk-reg': ['renderProdBulkReg'],
-  'prod-ai-class': ['renderProdAIClass'],
-  'prod-transfer': ['renderProdTransfer'],
-  'prod-qna-down': ['renderBoardDownload', 'QNA'],
-  'order-search': ['renderOrderSearch'],
-  'order-code-match': ['renderOrderCodeMatch', 'CODE'],
-  'order-opt-match': ['renderOrderCodeMatch', 'OPTION'],
-  'order-gift': ['renderOrderGift'],
-  'order-dispatch': ['renderOrderDispatch'],
-  'order-invoice': ['renderOrderInvoice'],
-  'order-cancel': ['renderOrderCancel'],
-  'order-return': ['renderOrderReturn'],
-  'order-cs-down': ['renderBoardDownload', 'CS'],
-  'design-thumb': ['renderDesignThumb'],
-  'design-req-history': ['renderDesignReqHistory'],
-  'design-deal-url': ['renderDesignDealUrl'],
-  'design-inspect': ['renderDesignInspect'],
-  'design-change-log': ['renderDesignChangeLog'],
-  'setting-malls': ['renderSettingMalls'],
-  'setting-warehouses': ['renderSettingWarehouses'],
-  'setting-permissions': ['renderSettingPermissions'],
-});
+// One module (a file or a folder's index.js) per screen group, relative to this file.
+const ORDERS = './orders/index.js';
+const PRODUCTS = './products/index.js';
+const INTAKE = './intake/index.js';
+const SALES = './sales/index.js';
+const STOCK = './stock/index.js';
+const DESIGN = './design/index.js';
+const SETTINGS = './settings/index.js';
+
+/** @type {(module: string, renderer: string, ...args: string[]) => ScreenRow} */
+const row = (module, renderer, ...args) => Object.freeze({ module, renderer, args: Object.freeze(args) });
+
+/** Menu id -> screen group module, renderer name and its extra argument; "home-worker" is the fixed home screen. */
+export const SCREEN_TABLE = Object.freeze(/** @type {Record<string, ScreenRow>} */ ({
+  'sales-daily': row(SALES, 'renderSalesDaily'),
+  'sales-product-report': row(SALES, 'renderSalesProductReport'),
+  'stock-current': row(STOCK, 'renderStockCurrent'),
+  'stock-assort': row(STOCK, 'renderStockAssort'),
+  'stock-option-master': row(STOCK, 'renderStockOptionMaster'),
+  'prod-search': row(PRODUCTS, 'renderProdSearch'),
+  'prod-bundle': row(PRODUCTS, 'renderProdBundle'),
+  'prod-mall-edit': row(PRODUCTS, 'renderProdMallEdit'),
+  'prod-mall-reg': row(PRODUCTS, 'renderProdMallReg'),
+  'prod-unified-param': row(PRODUCTS, 'renderProdUnifiedParam'),
+  'prod-bulk-edit': row(PRODUCTS, 'renderProdBulkEdit'),
+  'prod-bulk-reg': row(INTAKE, 'renderProdBulkReg'),
+  'prod-ai-class': row(INTAKE, 'renderProdAIClass'),
+  'prod-transfer': row(INTAKE, 'renderProdTransfer'),
+  'prod-qna-down': row(ORDERS, 'renderBoardDownload', 'QNA'),
+  'order-search': row(ORDERS, 'renderOrderSearch'),
+  'order-code-match': row(ORDERS, 'renderOrderCodeMatch', 'CODE'),
+  'order-opt-match': row(ORDERS, 'renderOrderCodeMatch', 'OPTION'),
+  'order-gift': row(ORDERS, 'renderOrderGift'),
+  'order-dispatch': row(ORDERS, 'renderOrderDispatch'),
+  'order-invoice': row(ORDERS, 'renderOrderInvoice'),
+  'order-cancel': row(ORDERS, 'renderOrderCancel'),
+  'order-return': row(ORDERS, 'renderOrderReturn'),
+  'order-cs-down': row(ORDERS, 'renderBoardDownload', 'CS'),
+  'design-thumb': row(DESIGN, 'renderDesignThumb'),
+  'design-req-history': row(DESIGN, 'renderDesignReqHistory'),
+  'design-deal-url': row(DESIGN, 'renderDesignDealUrl'),
+  'design-inspect': row(DESIGN, 'renderDesignInspect'),
+  'design-change-log': row(DESIGN, 'renderDesignChangeLog'),
+  'setting-malls': row(SETTINGS, 'renderSettingMalls'),
+  'setting-warehouses': row(SETTINGS, 'renderSettingWarehouses'),
+  'setting-permissions': row(SETTINGS, 'renderSettingPermissions'),
+}));
 
 /** @type {Map<string, ScreenRenderer>} */
-const renderers = new Map();
+const registered = new Map();
 
 /**
- * Makes a renderer available by its name (screen modules call this as they arrive).
+ * Makes a renderer available by its name, besides the named exports of the screen modules.
  * @param {string} name
  * @param {ScreenRenderer} renderer
  */
 export function registerScreenRenderer(name, renderer) {
-  renderers.set(name, renderer);
+  registered.set(name, renderer);
 }
 
 /**
- * @param {string} menuId
- * @param {HTMLElement} host
+ * @typedef {{importModule: (path: string) => Promise<Record<string, unknown>>,
+ *   moduleExists: (path: string) => Promise<boolean>}} ModuleLoader
  */
-export async function renderDynamicScreen(menuId, host) {
-  host.innerHTML = LOADING_HTML;
-  const row = /** @type {Record<string, readonly string[]>} */ (SCREEN_TABLE)[menuId];
-  const renderer = row ? renderers.get(row[0]) : undefined;
-  if (!row || !renderer) {
-    host.innerHTML = notYetAvailableHtml(menuEntry(menuId));
-    return;
+
+/** @type {ModuleLoader} */
+const pageLoader = {
+  importModule: (path) => import(path),
+  // A module file that the page's server does not have is a screen group not built yet.
+  moduleExists: async (path) => (await localStatus(new URL(path, import.meta.url).pathname)) !== 404,
+};
+
+/**
+ * Builds the screen dispatch over a module loader, so tests can drive it without a browser.
+ * @param {ModuleLoader} loader
+ * @returns {(menuId: string, host: HTMLElement) => Promise<void>}
+ */
+export function createScreenDispatch(loader) {
+  /** @type {Map<string, Promise<Record<string, unknown>|null>>} */
+  const modules = new Map();
+  let drawings = 0;
+
+  /** @param {string} path */
+  function loadModule(path) {
+    let pending = modules.get(path);
+    if (!pending) {
+      pending = loader.importModule(path).catch(async (err) => {
+        modules.delete(path);
+        if (!(await loader.moduleExists(path))) return null;
+        throw err;
+      });
+      modules.set(path, pending);
+    }
+    return pending;
   }
-  await renderer(host, ...row.slice(1));
+
+  return async function renderDynamicScreen(menuId, host) {
+    // Every drawing carries its own token; renderers compare it (kit/screen.js screenGuard) after each
+    // wait, so a screen the user has left never draws over the one now open.
+    const token = String(++drawings);
+    host.dataset.screenToken = token;
+    const live = () => host.dataset.screenToken === token;
+    host.innerHTML = LOADING_HTML;
+    const entry = menuEntry(menuId);
+    const screen = /** @type {Record<string, ScreenRow>} */ (SCREEN_TABLE)[menuId];
+    try {
+      const mod = screen ? await loadModule(screen.module) : null;
+      if (!live()) return;
+      const found = screen ? registered.get(screen.renderer) ?? mod?.[screen.renderer] : undefined;
+      if (typeof found !== 'function') {
+        host.innerHTML = notYetAvailableHtml(entry);
+        return;
+      }
+      await /** @type {ScreenRenderer} */ (found)(host, ...(screen?.args ?? []));
+    } catch (err) {
+      if (live()) host.innerHTML = screenErrorHtml(entry.title, err);
+      console.error(`screen ${menuId}:`, err);
+    }
+  };
 }
+
+export const renderDynamicScreen = createScreenDispatch(pageLoader);

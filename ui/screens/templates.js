@@ -84,3 +84,18 @@ export function notYetAvailableHtml(entry) {
     <p class="muted">다음 업데이트에서 제공될 예정입니다. 홈 화면과 다른 메뉴는 계속 사용할 수 있습니다.</p>
   </div>`;
 }
+
+/**
+ * The panel shown when a screen's renderer failed.
+ * @param {string} title
+ * @param {unknown} err
+ * @returns {string}
+ */
+export function screenErrorHtml(title, err) {
+  const message = err instanceof Error ? err.message : String(err);
+  return `<div class="glass-panel screen-error" data-screen-error>
+    <h2>⚠️ ${e(title)}</h2>
+    <p>화면을 그리는 중 오류가 발생했습니다. 메뉴를 다시 열어 보세요.</p>
+    <p class="muted small">${e(message)}</p>
+  </div>`;
+}

@@ -1,0 +1,81 @@
+// The screens' cloud calls: list reads with the screens' failure rules and writes with their outcome.
+import { safeCloudFetch } from '../../core/api.js';
+import { showNotice } from '../../core/dom.js';
+import { listOf } from '../../core/order_logic.js';
+import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
+import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
+
+/** @typedef {import('../../core/outcome.js').WriteOutcome} WriteOutcome */
+
+/**
+ * Reads a cloud list (a GET without headers). A non-success status gives the empty list; no answer
+ * on either route, or a body that is not JSON, gives null: the screen then stays as it was.
+ * @param {string} endpoint path and query, query values already URI-encoded
+ * @param {string} key the list's member in the answer ("orders", "claims", ...)
+ * @returns {Promise<any[]|null>}
+ */
+export async function readCloudList(endpoint, key) {
+  const data = await readCloudJson(endpoint);
+  if (data === null) return null;
+  return data.ok ? listOf(data.body, key) : [];
+}
+
+/**
+ * Reads a cloud document: `{ok, status, body}`, or null with no answer or a body that is not JSON.
+ * @param {string} endpoint
+ * @returns {Promise<{ok: boolean, status: number, body: any}|null>}
+ */
+export async function readCloudJson(endpoint) {
+  try {
+    const res = await safeCloudFetch(endpoint);
+    const body = await res.json();
+    return { ok: res.ok, status: res.status, body };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Posts a JSON body with the auth headers and waits for the cloud's answer. Never throws.
+ * @param {string} endpoint
+ * @param {unknown} body
+ * @returns {Promise<WriteOutcome>}
+ */
+export async function cloudWrite(endpoint, body) {
+  let res;
+  try {
+    res = await safeCloudFetch(endpoint, { method: 'POST', headers: getAuthHeaders(), body: JSON.stringify(body) });
+  } catch (err) {
+    return unansweredOutcome(err instanceof Error ? err.message : String(err));
+  }
+  let data = null;
+  try {
+    data = await res.json();
+  } catch {
+    // An answer without a JSON body still has its status.
+  }
+  return writeOutcome(res.status, data);
+}
+
+/**
+ * Saves the local state and reports whether the save succeeded.
+ * @returns {Promise<boolean>}
+ */
+export async function saveLocalState() {
+  try {
+    return localSaveSucceeded(await saveLocalErpState());
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Shows the truthful notice of a step (see stepNotice) and returns whether it fully succeeded.
+ * @param {Parameters<typeof stepNotice>[0]} step
+ * @returns {boolean}
+ */
+export function noticeStep(step) {
+  const { text, isError } = stepNotice(step);
+  showNotice(text, isError);
+  return !isError;
+}

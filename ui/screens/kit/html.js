@@ -1,0 +1,97 @@
+// Markup pieces every screen uses, as pure functions: every outside text goes through escapeHtml.
+import { escapeHtml as e } from '../../core/helpers.js';
+import { safeUrl } from '../../core/urls.js';
+
+/** @typedef {'primary'|'success'|'warning'|'danger'|'dept'} BadgeKind */
+
+/**
+ * @param {unknown} text
+ * @param {BadgeKind} [kind]
+ * @returns {string}
+ */
+export function badgeHtml(text, kind = 'primary') {
+  return `<span class="badge badge-${kind}">${e(text)}</span>`;
+}
+
+/**
+ * The single row of an empty table.
+ * @param {number} colspan
+ * @param {string} text
+ * @param {string} [extraClass] e.g. "text-success"
+ * @returns {string}
+ */
+export function emptyRowHtml(colspan, text, extraClass = '') {
+  return `<tr><td colspan="${colspan}" class="empty-row${extraClass ? ` ${e(extraClass)}` : ''}">${e(text)}</td></tr>`;
+}
+
+/**
+ * Table body rows, or the single "no rows" row when there are none.
+ * @template T
+ * @param {T[]} items
+ * @param {(item: T, index: number) => string} rowHtml
+ * @param {{colspan: number, emptyText: string, emptyClass?: string}} empty
+ * @returns {string}
+ */
+export function tableBodyHtml(items, rowHtml, empty) {
+  if (items.length === 0) return emptyRowHtml(empty.colspan, empty.emptyText, empty.emptyClass);
+  return items.map(rowHtml).join('');
+}
+
+/**
+ * A table in a panel that scrolls inside itself; the body carries `bodyId`.
+ * @param {{headers: string[], bodyId: string, maxHeight?: number, loadingText?: string, checkAllGroup?: string}} t
+ * @returns {string}
+ */
+export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불러오는 중...', checkAllGroup }) {
+  const cols = headers.length + (checkAllGroup ? 1 : 0);
+  const checkAll = checkAllGroup ? `<th class="col-check">${checkAllHtml(checkAllGroup)}</th>` : '';
+  return `<div class="table-wrap screen-table" style="max-height:${Number(maxHeight)}px">
+    <table class="data-table"><thead><tr>${checkAll}${headers.map((h) => `<th>${e(h)}</th>`).join('')}</tr></thead>
+    <tbody id="${e(bodyId)}">${emptyRowHtml(cols, loadingText)}</tbody></table></div>`;
+}
+
+/**
+ * The check-all box of a group; it sets every box of the group to its own state.
+ * @param {string} group
+ * @returns {string}
+ */
+export function checkAllHtml(group) {
+  return `<input type="checkbox" class="check-all" data-change="kit-check-all" data-check-group="${e(group)}" checked aria-label="전체 선택">`;
+}
+
+/**
+ * A row's check box of a group, carrying its value.
+ * @param {string} group
+ * @param {unknown} value
+ * @param {boolean} [checked]
+ * @returns {string}
+ */
+export function rowCheckHtml(group, value, checked = true) {
+  return `<input type="checkbox" data-check-item="${e(group)}" value="${e(value)}"${checked ? ' checked' : ''}>`;
+}
+
+/**
+ * A link when the address is http(s) or one of the page's own paths; the address as text otherwise.
+ * @param {unknown} url
+ * @param {unknown} [label] the link text, the address by default
+ * @returns {string}
+ */
+export function linkHtml(url, label) {
+  const safe = safeUrl(url);
+  const text = label === undefined ? url : label;
+  if (!safe) return `<span class="unsafe-url">${e(text)}</span>`;
+  return `<a href="${e(safe)}" target="_blank" rel="noopener noreferrer">${e(text)}</a>`;
+}
+
+/**
+ * An image when the address is http(s) or one of the page's own paths; the address as text otherwise.
+ * @param {unknown} url
+ * @param {string} alt
+ * @param {string} [className]
+ * @returns {string}
+ */
+export function imageHtml(url, alt, className = '') {
+  const safe = safeUrl(url);
+  if (!safe) return `<span class="unsafe-url">${e(url)}</span>`;
+  return `<img src="${e(safe)}" alt="${e(alt)}"${className ? ` class="${e(className)}"` : ''} loading="lazy">`;
+}

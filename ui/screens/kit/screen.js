@@ -1,0 +1,81 @@
+// DOM helpers of the screens: the render guard, check-all groups, per-screen stylesheets, CSV download.
+import { byId, downloadCSV, onAction } from '../../core/dom.js';
+
+/**
+ * A guard for one drawing of a screen: true while the host still shows this drawing. Take it at the
+ * start of a renderer and test it after every wait, so a screen the user has left never draws over
+ * the one now open.
+ * @param {HTMLElement} host
+ * @returns {() => boolean}
+ */
+export function screenGuard(host) {
+  const token = host.dataset.screenToken;
+  return () => host.dataset.screenToken === token && host.isConnected;
+}
+
+/**
+ * Sets the inner markup of an element by id, only while the guard holds.
+ * @param {() => boolean} live
+ * @param {string} id
+ * @param {string} html
+ * @returns {boolean} whether it was drawn
+ */
+export function drawInto(live, id, html) {
+  if (!live()) return false;
+  const el = byId(id);
+  if (!el) return false;
+  el.innerHTML = html;
+  return true;
+}
+
+onAction('change', 'kit-check-all', (el) => {
+  const group = el.dataset.checkGroup ?? '';
+  const on = /** @type {HTMLInputElement} */ (el).checked;
+  for (const box of document.querySelectorAll(`input[data-check-item="${CSS.escape(group)}"]`)) {
+    /** @type {HTMLInputElement} */ (box).checked = on;
+  }
+});
+
+/**
+ * The values of the ticked boxes of a group, in page order.
+ * @param {string} group
+ * @returns {string[]}
+ */
+export function checkedValues(group) {
+  const boxes = document.querySelectorAll(`input[data-check-item="${CSS.escape(group)}"]:checked`);
+  return Array.from(boxes, (box) => /** @type {HTMLInputElement} */ (box).value);
+}
+
+/**
+ * Adds a screen group's stylesheet to the page once (a file of the page's own origin, as the
+ * page's security policy asks).
+ * @param {string} href e.g. new URL('./orders.css', import.meta.url).pathname
+ */
+export function loadScreenStyles(href) {
+  if (document.querySelector(`link[data-screen-css="${CSS.escape(href)}"]`)) return;
+  const link = document.createElement('link');
+  link.rel = 'stylesheet';
+  link.href = href;
+  link.dataset.screenCss = href;
+  document.head.appendChild(link);
+}
+
+/**
+ * Saves rows as an Excel-safe CSV file (see core/csv.js).
+ * @param {string} filename
+ * @param {string[]} headers
+ * @param {unknown[][]} rows
+ */
+export function downloadCsv(filename, headers, rows) {
+  downloadCSV(filename, headers, rows);
+}
+
+/**
+ * The value of an input, select or text area by id ("" when absent).
+ * @param {string} id
+ * @returns {string}
+ */
+export function fieldValue(id) {
+  const el = /** @type {HTMLInputElement|null} */ (byId(id));
+  return el ? el.value : '';
+}
