@@ -1,7 +1,10 @@
 // Home screen logic: the collector panel's texts, the countdown and the update toast.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { countdownTick, scanSuccessText, updateToastView, workerPanelView } from '../../ui/core/home_logic.js';
+import {
+  countdownTick, intervalChangeOutcome, modeChangeOutcome, scanSuccessText, updateLineView, updateToastView, workerLostView,
+  workerPanelView,
+} from '../../ui/core/home_logic.js';
 
 test('countdownTick', () => {
   const cases = [
@@ -35,8 +38,16 @@ test('workerPanelView', () => {
       status: { state: 'RUNNING', interval_min: 10 },
       want: { statusText: '통신 진행 중...', lastSync: '-', orders: '0건', logs: null, secondsLeft: 0 },
     },
-    { name: 'paused interval', status: { state: 'IDLE', interval_min: 0, logs: [] }, want: { statusText: '가동 중 (0분 주기)', logs: null } },
+    // Paused reads as paused, never as "가동 중 (0분 주기)".
+    { name: 'paused interval', status: { state: 'IDLE', interval_min: 0, logs: [] }, want: { statusText: '일시 정지됨 (수동 실행만 가능)', badge: 'paused', logs: null } },
+    { name: 'negative interval', status: { state: 'IDLE', interval_min: -5 }, want: { statusText: '일시 정지됨 (수동 실행만 가능)', badge: 'paused' } },
+    { name: 'paused but a manual cycle runs', status: { state: 'RUNNING', interval_min: 0 }, want: { statusText: '통신 진행 중...', badge: 'running' } },
     { name: 'empty last sync', status: { last_sync_at: '' }, want: { lastSync: '-' } },
+    {
+      name: 'last cycle failed',
+      status: { state: 'IDLE', interval_min: 10, last_sync_at: '2026-01-02 03:04:05', last_error: '쇼핑몰 계정 조회 실패 (중앙 서버 연동): server error (401)' },
+      want: { lastSync: '2026-01-02 03:04:05 · ⚠️ 최근 수집 실패', lastError: '쇼핑몰 계정 조회 실패 (중앙 서버 연동): server error (401)', badge: 'running' },
+    },
   ];
   for (const c of cases) {
     const got = workerPanelView(c.status);
@@ -65,4 +76,39 @@ test('updateToastView', () => {
     assert.equal(got.visible, c.want.visible, c.name);
     assert.equal(got.percent, c.want.percent, c.name);
   }
+});
+
+test('workerLostView: an unanswered status is a lost connection, not the built-in figures', () => {
+  assert.deepEqual(workerLostView(), { statusText: '연결 끊김 (로컬 워커 응답 없음)', badge: 'lost', countdown: '-' });
+});
+
+test('updateLineView says what the updater status holds', () => {
+  const cases = [
+    { name: 'no answer', status: null, want: { text: '업데이트 상태를 확인할 수 없습니다 (로컬 호스트 응답 없음)', isError: true } },
+    { name: 'not checked yet', status: { checked: false, update_available: false, phase: 'idle' }, want: { text: '업데이트 서버 확인 전 (현재 v2.2.0)', isError: false } },
+    { name: 'checked, nothing newer', status: { checked: true, update_available: false, phase: 'idle' }, want: { text: '현재 최신 통합 버전(v2.2.0) 실행 중', isError: false } },
+    { name: 'newer ready', status: { checked: true, update_available: true, latest_version: '2.3.0', phase: 'idle' }, want: { text: '신규 버전(v2.3.0) 업데이트 준비됨', isError: false } },
+    { name: 'downloading', status: { update_available: true, latest_version: '2.3.0', updating: true, phase: 'downloading', download: { received_bytes: 300, expected_bytes: 1000 } }, want: { text: '신규 버전(v2.3.0) 다운로드 중... 30%', isError: false } },
+    { name: 'verifying', status: { update_available: true, latest_version: '2.3.0', updating: true, phase: 'verifying' }, want: { text: '신규 버전(v2.3.0) 설치 준비 중...', isError: false } },
+    { name: 'failed', status: { update_available: true, latest_version: '2.3.0', updating: true, phase: 'failed' }, want: { text: '신규 버전(v2.3.0) 업데이트 실패 - 다시 시도해 주세요', isError: true } },
+  ];
+  for (const c of cases) assert.deepEqual(updateLineView(c.status, '2.2.0'), c.want, c.name);
+});
+
+test('modeChangeOutcome follows the host answer', () => {
+  const cases = [
+    { name: 'taken', asked: 'PROD', answer: { ok: true, data: { mode: 'PROD', success: true } }, want: { mode: 'PROD', ok: true, text: '실서버 상용 연동 모드로 전환되었습니다.' } },
+    { name: 'taken test', asked: 'TEST', answer: { ok: true, data: { mode: 'TEST', success: true } }, want: { mode: 'TEST', ok: true, text: '가상 테스트 안전 모드로 전환되었습니다.' } },
+    { name: 'refused', asked: 'PROD', answer: { ok: true, data: { mode: 'TEST', success: false } }, want: { mode: 'TEST', ok: false, text: '로컬 수집 워커가 운영 모드 전환을 거부했습니다. (현재: 가상 테스트 모드)' } },
+    { name: 'another mode taken', asked: 'PROD', answer: { ok: true, data: { mode: 'TEST', success: true } }, want: { mode: 'TEST', ok: false, text: '로컬 수집 워커가 운영 모드 전환을 거부했습니다. (현재: 가상 테스트 모드)' } },
+    { name: 'error answer', asked: 'PROD', answer: { ok: false, data: null }, want: { mode: null, ok: false, text: '로컬 수집 워커가 운영 모드 전환을 거부했습니다. (현재: 알 수 없음)' } },
+    { name: 'no answer', asked: 'PROD', answer: null, want: { mode: null, ok: false, text: '로컬 수집 워커가 응답하지 않아 운영 모드를 전환하지 못했습니다.' } },
+  ];
+  for (const c of cases) assert.deepEqual(modeChangeOutcome(c.asked, c.answer), c.want, c.name);
+});
+
+test('intervalChangeOutcome', () => {
+  assert.deepEqual(intervalChangeOutcome({ ok: true, data: { success: true } }), { ok: true, text: '' });
+  assert.deepEqual(intervalChangeOutcome({ ok: false, data: null }), { ok: false, text: '로컬 수집 워커가 수집 주기 변경을 거부했습니다.' });
+  assert.deepEqual(intervalChangeOutcome(null), { ok: false, text: '로컬 수집 워커가 응답하지 않아 수집 주기를 변경하지 못했습니다.' });
 });

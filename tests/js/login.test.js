@@ -1,7 +1,7 @@
 // The login decision and the local password hashes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { decideLogin, LOGIN_FAILED } from '../../ui/core/login.js';
+import { decideLogin, LOGIN_FAILED, loginFormError, PASSWORD_REQUIRED } from '../../ui/core/login.js';
 import { HASH_ITERATIONS, hashPassword, verifyPassword } from '../../ui/core/password.js';
 
 // Tests use a low cost; the cost is a parameter of the stored text.
@@ -40,6 +40,9 @@ test('decideLogin', async () => {
   const staffUsers = [
     { user_id: 'kim', display_name: '1팀/김', password_hash: hashed, allowed_menus: ['home-worker'] },
     { user_id: 'seeded', display_name: '시드' },
+    { user_id: 'superadmin', role: 'SUPER_ADMIN', department: 'ADMIN' },
+    { user_id: 'boss', role: 'TENANT_ADMIN' },
+    { user_id: 'admin_dept', role: 'STAFF', department: 'ADMIN' },
   ];
   const base = { staffUsers, defaultStaffPassword: '', verify: verifyPassword, nowMs: 1700000000000 };
   const refused = { ok: false, data: { error: '클라우드 거절' } };
@@ -49,7 +52,12 @@ test('decideLogin', async () => {
     { name: '401 for an unknown id shows the cloud text', input: { answer: refused, id: 'ghost', password: 'local-pw' }, error: '클라우드 거절' },
     { name: 'wrong local password', input: { answer: { ok: false, data: {} }, id: 'kim', password: 'nope' }, error: LOGIN_FAILED },
     { name: 'ids compare exactly', input: { answer: { ok: false, data: {} }, id: 'KIM', password: 'local-pw' }, error: LOGIN_FAILED },
-    { name: 'seeded account without a default password', input: { answer: refused, id: 'seeded', password: '' }, error: '클라우드 거절' },
+    { name: 'seeded account without a default password', input: { answer: refused, id: 'seeded', password: 'x' }, error: '클라우드 거절' },
+    { name: 'empty password', input: { answer: refused, id: 'seeded', password: '' }, error: PASSWORD_REQUIRED },
+    { name: 'blank password, even with a blank default', input: { answer: refused, id: 'seeded', password: '  ', defaultStaffPassword: '  ' }, error: PASSWORD_REQUIRED },
+    { name: 'default password never opens the super administrator', input: { answer: refused, id: 'superadmin', password: 'dflt', defaultStaffPassword: 'dflt' }, error: '클라우드 거절' },
+    { name: 'default password never opens a tenant administrator', input: { answer: refused, id: 'boss', password: 'dflt', defaultStaffPassword: 'dflt' }, error: '클라우드 거절' },
+    { name: 'default password never opens an ADMIN department account', input: { answer: refused, id: 'admin_dept', password: 'dflt', defaultStaffPassword: 'dflt' }, error: '클라우드 거절' },
     { name: 'seeded account with the default password', input: { answer: refused, id: 'seeded', password: 'dflt', defaultStaffPassword: 'dflt' }, token: 'local-session-1700000000000' },
     { name: 'default password does not open an account with its own', input: { answer: refused, id: 'kim', password: 'dflt', defaultStaffPassword: 'dflt' }, error: '클라우드 거절' },
     { name: '2xx without user is no grant', input: { answer: { ok: true, data: { token: 't' } }, id: 'ghost', password: 'x' }, error: LOGIN_FAILED },
@@ -65,4 +73,10 @@ test('decideLogin', async () => {
     if (c.user) assert.deepEqual(grant.user, c.user, c.name);
     assert.ok(!('password_hash' in grant.user), `${c.name}: no hash in the session user`);
   }
+});
+
+test('loginFormError refuses an empty or blank password', () => {
+  assert.equal(loginFormError(''), PASSWORD_REQUIRED);
+  assert.equal(loginFormError('   '), PASSWORD_REQUIRED);
+  assert.equal(loginFormError('pw'), '');
 });

@@ -168,3 +168,64 @@ export async function cloudJson(endpoint, options) {
   const data = await res.json();
   return { ok: res.ok, status: res.status, data };
 }
+
+// Local calls whose answer the page must read: the state document (a read must tell "no document
+// yet" from "could not read it", a save must know it was stored) and the collector's mode and
+// interval changes (the page shows what the host took, not what it asked for).
+
+/**
+ * GET of a local route: the status (0 when no answer came) and the body text.
+ * @param {string} path
+ * @returns {Promise<{status: number, text: string}>}
+ */
+export async function readLocalDocument(path) {
+  try {
+    const res = await pageFetch(path);
+    return { status: res.status, text: await res.text() };
+  } catch {
+    return { status: 0, text: '' };
+  }
+}
+
+/**
+ * POST of a whole JSON document; true only for a 2xx answer.
+ * @param {string} path
+ * @param {unknown} doc
+ * @returns {Promise<boolean>}
+ */
+export async function writeLocalDocument(path, doc) {
+  try {
+    const res = await pageFetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(doc),
+    });
+    return res.ok;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * POST to a local route whose answer the page acts on: `{ok, data}` (data null when the body is
+ * not JSON), or null when no answer came.
+ * @param {string} path
+ * @param {unknown} [body]
+ * @returns {Promise<{ok: boolean, data: any}|null>}
+ */
+export async function postLocalForAnswer(path, body) {
+  /** @type {RequestInit} */
+  const init = { method: 'POST' };
+  if (body !== undefined) {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(body);
+  }
+  let res;
+  try {
+    res = await pageFetch(path, init);
+  } catch {
+    return null;
+  }
+  const data = await res.json().catch(() => null);
+  return { ok: res.ok, data };
+}

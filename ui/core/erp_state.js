@@ -1,5 +1,5 @@
-// The local ERP state document: its seeded defaults, the shallow merge over a loaded document and the
-// mend of old content; no DOM, no network.
+// The local ERP state document: its seeded defaults, the shallow merge over a loaded document, the
+// mend of old content, how a stored answer reads and the one-at-a-time save; no DOM, no network.
 import { DEPT_PRESETS } from './menu.js';
 
 /**
@@ -81,22 +81,70 @@ export function defaultErpState() {
 }
 
 /**
+ * The kind of a stored member for the type check: 'array', 'object', 'null' or the typeof name.
+ * @param {unknown} value
+ */
+function kindOf(value) {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'array';
+  return typeof value;
+}
+
+/**
  * Lays the loaded document's top-level keys over the defaults (shallow); anything that is not an
- * object with at least one key leaves the defaults alone.
+ * object with at least one key leaves the defaults alone. A member whose kind differs from its
+ * default's (`"orderMemos": null`, a list where an object belongs) falls back to the default, so
+ * no screen writes into a value of the wrong kind; members without a default are kept as they are.
  * @param {ErpState} defaults
  * @param {unknown} loaded
- * @returns {{state: ErpState, loaded: boolean}}
+ * @returns {{state: ErpState, loaded: boolean, replaced: string[]}}
  */
 export function mergeErpState(defaults, loaded) {
   if (!loaded || typeof loaded !== 'object' || Array.isArray(loaded) || Object.keys(loaded).length === 0) {
-    return { state: defaults, loaded: false };
+    return { state: defaults, loaded: false, replaced: [] };
   }
-  return { state: { ...defaults, ...loaded }, loaded: true };
+  /** @type {ErpState} */
+  const state = { ...defaults };
+  /** @type {string[]} */
+  const replaced = [];
+  for (const [key, value] of Object.entries(/** @type {Record<string, unknown>} */ (loaded))) {
+    if (Object.hasOwn(defaults, key) && kindOf(value) !== kindOf(defaults[key])) {
+      replaced.push(key);
+      continue;
+    }
+    state[key] = value;
+  }
+  return { state, loaded: true, replaced };
+}
+
+/**
+ * What the page got when it asked for the stored document:
+ * - 'none': no document yet ({}), the defaults are the truth;
+ * - 'loaded': a document, in `doc`;
+ * - 'corrupt': stored bytes that are not a JSON object (truncated, not JSON); the host keeps a
+ *   backup copy before the first save replaces them;
+ * - 'unreadable': the host could not read its file, or did not answer; nothing may be saved over it.
+ * @param {number} status 0 when no answer came
+ * @param {string} text the answer body
+ * @returns {{kind: 'none'|'loaded'|'corrupt'|'unreadable', doc: Record<string, unknown>|null}}
+ */
+export function readStoredAnswer(status, text) {
+  if (status < 200 || status > 299) return { kind: 'unreadable', doc: null };
+  let doc;
+  try {
+    doc = JSON.parse(text);
+  } catch {
+    return { kind: 'corrupt', doc: null };
+  }
+  if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return { kind: 'corrupt', doc: null };
+  if (Object.keys(doc).length === 0) return { kind: 'none', doc: null };
+  return { kind: 'loaded', doc };
 }
 
 /**
  * Mends old content in place: clear `password` fields become `password_hash`, and a stored service
- * account key is dropped (it belongs to the cloud only).
+ * account key is dropped (it belongs to the cloud only). An empty or blank clear password gets no
+ * hash at all: a hash of the empty text would open the account with a blank password.
  * @param {ErpState} state
  * @param {(password: string) => Promise<string>} hashPassword
  * @returns {Promise<boolean>} whether anything changed
@@ -106,7 +154,9 @@ export async function mendErpState(state, hashPassword) {
   if (Array.isArray(state.staffUsers)) {
     for (const user of state.staffUsers) {
       if (!user || typeof user !== 'object' || !Object.hasOwn(user, 'password')) continue;
-      user.password_hash = await hashPassword(String(user.password ?? ''));
+      const clear = typeof user.password === 'string' ? user.password : String(user.password ?? '');
+      if (clear.trim() === '') delete user.password_hash;
+      else user.password_hash = await hashPassword(clear);
       delete user.password;
       mended = true;
     }
@@ -117,4 +167,46 @@ export async function mendErpState(state, hashPassword) {
     mended = true;
   }
   return mended;
+}
+
+// One save of the document at a time: saves sent on separate connections could land out of order
+// and let an older document win. A save asked for while one is on its way waits for it and then
+// sends the document as it is by then, so every change made meanwhile is folded into that one save.
+/**
+ * @param {() => Promise<boolean>} send writes the current document; true when it was stored
+ * @returns {() => Promise<boolean>} asks for a save; resolves with the outcome of the save that
+ *   carries the changes made before the call
+ */
+export function createSaveQueue(send) {
+  /** @type {Promise<boolean>|null} */
+  let inFlight = null;
+  /** @type {Promise<boolean>|null} */
+  let queued = null;
+
+  const launch = () => {
+    const running = (async () => {
+      try {
+        return await send();
+      } catch {
+        return false;
+      }
+    })();
+    inFlight = running;
+    // Registered before any queued save's hand-over, so it runs first.
+    void running.then(() => {
+      if (inFlight === running) inFlight = null;
+    });
+    return running;
+  };
+
+  return function save() {
+    if (!inFlight) return launch();
+    if (!queued) {
+      queued = inFlight.then(() => {
+        queued = null;
+        return launch();
+      });
+    }
+    return queued;
+  };
 }

@@ -1,9 +1,11 @@
 // The home screen: collector panel (status poll, countdown, interval, trigger, log), day figures,
 // barcode invoice scan and the order table.
-import { cloudJson, getLocalJson, postLocal, safeCloudFetch } from '../core/api.js';
-import { byId, onAction, setText } from '../core/dom.js';
+import { cloudJson, getLocalJson, postLocal, postLocalForAnswer, safeCloudFetch } from '../core/api.js';
+import { byId, onAction, setText, showNotice } from '../core/dom.js';
 import { clockText } from '../core/helpers.js';
-import { countdownTick, scanSuccessText, workerPanelView } from '../core/home_logic.js';
+import {
+  countdownTick, intervalChangeOutcome, scanSuccessText, workerLostView, workerPanelView,
+} from '../core/home_logic.js';
 import { getAuthHeaders, page } from '../core/state.js';
 import { historyItemHtml, orderRowsHtml, terminalHtml } from './templates.js';
 
@@ -18,16 +20,40 @@ const panel = {
   countdownTimer: undefined,
   /** @type {ReturnType<typeof setInterval>|undefined} */
   pollTimer: undefined,
+  // The status route did not answer: the countdown stops until it answers again.
+  lost: false,
 };
+
+/** @param {'running'|'paused'|'lost'} look */
+function showBadge(look) {
+  const badge = byId('workerStatusText')?.parentElement;
+  if (!badge) return;
+  badge.classList.toggle('badge-success', look === 'running');
+  badge.classList.toggle('badge-warning', look === 'paused');
+  badge.classList.toggle('badge-danger', look === 'lost');
+  badge.dataset.look = look;
+}
 
 export async function fetchWorkerStatus() {
   const status = await getLocalJson('/api/local/worker/status');
-  if (!status || typeof status !== 'object') return;
+  if (!status || typeof status !== 'object') {
+    // Not the page's built-in "가동 중" and a countdown running on: the collector may be gone.
+    const lost = workerLostView();
+    panel.lost = true;
+    setText('workerStatusText', lost.statusText);
+    setText('workerCountdown', lost.countdown);
+    showBadge('lost');
+    return;
+  }
+  panel.lost = false;
   const view = workerPanelView(status);
   panel.intervalMin = view.intervalMin;
   panel.secondsLeft = view.secondsLeft;
   setText('workerStatusText', view.statusText);
+  showBadge(view.badge === 'paused' ? 'paused' : 'running');
   setText('workerLastSync', view.lastSync);
+  const last = byId('workerLastSync');
+  if (last) last.title = view.lastError;
   setText('workerOrdersTotal', view.orders);
   setText('workerCSTotal', view.cs);
   setText('workerReturnsTotal', view.returns);
@@ -40,7 +66,7 @@ export async function fetchWorkerStatus() {
 }
 
 function tickCountdown() {
-  if (!byId('workerCountdown')) return;
+  if (!byId('workerCountdown') || panel.lost) return;
   const next = countdownTick(panel.intervalMin, panel.secondsLeft);
   panel.secondsLeft = next.secondsLeft;
   if (next.text !== null) setText('workerCountdown', next.text);
@@ -59,8 +85,14 @@ async function triggerSync(button) {
 
 /** @param {HTMLElement} button */
 async function setWorkerInterval(button) {
-  await postLocal('/api/local/worker/interval', { interval_min: Number(button.dataset.minutes) });
-  for (const b of document.querySelectorAll('[data-action="set-interval"]')) b.classList.toggle('active', b === button);
+  const answer = await postLocalForAnswer('/api/local/worker/interval', { interval_min: Number(button.dataset.minutes) });
+  const outcome = intervalChangeOutcome(answer);
+  // The buttons show the interval the host took, never just the click.
+  if (outcome.ok) {
+    for (const b of document.querySelectorAll('[data-action="set-interval"]')) b.classList.toggle('active', b === button);
+  } else {
+    showNotice(outcome.text, true);
+  }
   await fetchWorkerStatus();
 }
 

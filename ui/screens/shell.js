@@ -1,9 +1,10 @@
 // The page shell: host facts, run mode, login and logout, the session restore and entering the
 // workstation.
-import { cloudJson, getLocalJson, postLocal } from '../core/api.js';
+import { cloudJson, getLocalJson, postLocalForAnswer } from '../core/api.js';
 import { byId, onAction, setText, setVisible, showNotice } from '../core/dom.js';
 import { hostOf } from '../core/helpers.js';
-import { decideLogin } from '../core/login.js';
+import { modeChangeOutcome } from '../core/home_logic.js';
+import { decideLogin, loginFormError } from '../core/login.js';
 import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
 import { verifyPassword } from '../core/password.js';
 import { browserStores, clearSession, storedSession, storeSession, USER_KEY } from '../core/session.js';
@@ -23,9 +24,30 @@ export async function initClientVersion() {
   setText('clientHostname', String(info.hostname ?? ''));
 }
 
-/** @param {string} mode */
+/**
+ * Asks the collector for a mode; the outcome says which mode it now has (see modeChangeOutcome).
+ * @param {string} mode
+ */
 export async function syncModeToWorker(mode) {
-  await postLocal('/api/local/worker/mode', { mode });
+  return modeChangeOutcome(mode, await postLocalForAnswer('/api/local/worker/mode', { mode }));
+}
+
+/**
+ * Shows the mode the host took: the badge and banner follow its answer, never the ask. Without an
+ * answer they stay as they were. Gives whether the host took the mode asked for.
+ * @param {string} mode
+ * @param {{notifySuccess?: boolean}} [options]
+ */
+async function changeMode(mode, { notifySuccess = false } = {}) {
+  const outcome = await syncModeToWorker(mode);
+  if (outcome.mode) {
+    page.currentAppMode = outcome.mode;
+    markModeCards(outcome.mode);
+    updateModeVisuals(outcome.mode);
+  }
+  if (!outcome.ok) showNotice(outcome.text, true);
+  else if (notifySuccess) showNotice(outcome.text);
+  return outcome.ok;
 }
 
 const BANNER_TEST =
@@ -62,16 +84,13 @@ function markModeCards(mode) {
 export function initAppModeSelector() {
   onAction('change', 'choose-mode', (el) => {
     const mode = /** @type {HTMLInputElement} */ (el).value === 'PROD' ? 'PROD' : 'TEST';
+    // The choice applies to this page's own cloud calls; the collector's mode follows its answer.
     page.currentAppMode = mode;
     markModeCards(mode);
-    void syncModeToWorker(mode);
-    updateModeVisuals(mode);
+    void changeMode(mode);
   });
   onAction('click', 'switch-mode', () => {
-    page.currentAppMode = page.currentAppMode === 'TEST' ? 'PROD' : 'TEST';
-    void syncModeToWorker(page.currentAppMode);
-    updateModeVisuals(page.currentAppMode);
-    showNotice(page.currentAppMode === 'TEST' ? '가상 테스트 안전 모드로 전환되었습니다.' : '실서버 상용 연동 모드로 전환되었습니다.');
+    void changeMode(page.currentAppMode === 'TEST' ? 'PROD' : 'TEST', { notifySuccess: true });
   });
 }
 
@@ -85,8 +104,7 @@ const input = (/** @type {string} */ id) => /** @type {HTMLInputElement|null} */
 export async function enterWorkstation(user, token, keep = true) {
   page.currentStaff = user;
   storeSession(browserStores(), token, user, keep);
-  await syncModeToWorker(page.currentAppMode);
-  updateModeVisuals(page.currentAppMode);
+  await changeMode(page.currentAppMode);
   setVisible('viewLogin', false);
   setVisible('viewWorkstation', true);
 
@@ -114,6 +132,11 @@ async function submitLogin() {
   setVisible('cLoginError', false);
   const id = input('cUser')?.value.trim() ?? '';
   const password = input('cPass')?.value.trim() ?? '';
+  const formError = loginFormError(password);
+  if (formError) {
+    showLoginError(formError);
+    return;
+  }
   const chosen = /** @type {HTMLInputElement|null} */ (document.querySelector('input[name="appMode"]:checked'));
   page.currentAppMode = chosen?.value === 'PROD' ? 'PROD' : 'TEST';
   const submit = /** @type {HTMLButtonElement|null} */ (byId('btnLoginSubmit'));

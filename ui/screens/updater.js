@@ -1,7 +1,7 @@
 // The footer's update line and the update toast, driven by the host's updater status route.
 import { getLocalJson, postLocal } from '../core/api.js';
 import { byId, onAction, setText, setVisible } from '../core/dom.js';
-import { updateToastView } from '../core/home_logic.js';
+import { updateLineView, updateToastView } from '../core/home_logic.js';
 import { page } from '../core/state.js';
 
 const LINE_DELAY_MS = 1200;
@@ -17,12 +17,20 @@ const toast = {
   timer: undefined,
 };
 
-function showUpdateLine() {
-  setText('updateStatusText', `현재 최신 통합 버전(v${page.clientSysInfo.version || '2.2.0'}) 실행 중`);
+/**
+ * The footer's line says what the host's updater knows: latest, a newer version ready,
+ * downloading, failed, or that the host did not answer.
+ * @param {any} status the updater status, null when the host did not answer
+ */
+function showUpdateLine(status) {
+  const line = updateLineView(status, page.clientSysInfo.version || '2.2.0');
+  setText('updateStatusText', line.text);
 }
 
-export async function readUpdaterStatus() {
+/** @param {{line?: boolean}} [options] line: also write the footer's update line */
+export async function readUpdaterStatus({ line = false } = {}) {
   const status = await getLocalJson('/api/local/updater/status');
+  if (line) showUpdateLine(status);
   const view = updateToastView(status, page.clientSysInfo.version);
   if (view.visible && (toast.applying || view.version !== toast.dismissedVersion)) {
     const box = byId('updateToast');
@@ -36,7 +44,7 @@ export async function readUpdaterStatus() {
 function schedulePoll() {
   clearTimeout(toast.timer);
   toast.timer = setTimeout(async () => {
-    await readUpdaterStatus();
+    await readUpdaterStatus({ line: true });
     schedulePoll();
   }, toast.applying ? INSTALL_POLL_MS : IDLE_POLL_MS);
 }
@@ -52,11 +60,9 @@ async function applyUpdate(button) {
 }
 
 export function initUpdater() {
-  setTimeout(showUpdateLine, LINE_DELAY_MS);
-  onAction('click', 'check-update', () => {
-    showUpdateLine();
-    void readUpdaterStatus();
-  });
+  setTimeout(() => void readUpdaterStatus({ line: true }), LINE_DELAY_MS);
+  // The host checks the cloud by itself; the button reads what it found, now.
+  onAction('click', 'check-update', () => void readUpdaterStatus({ line: true }));
   onAction('click', 'close-update-toast', () => {
     toast.dismissedVersion = byId('updateToast')?.dataset.version ?? '';
     setVisible('updateToast', false);

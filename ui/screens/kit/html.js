@@ -37,15 +37,21 @@ export function tableBodyHtml(items, rowHtml, empty) {
   return items.map(rowHtml).join('');
 }
 
+/** The table heights app.css has classes for (scroll-NNN). */
+export const SCROLL_HEIGHTS = Object.freeze([240, 360, 440, 540, 640]);
+
 /**
  * A table in a panel that scrolls inside itself; the body carries `bodyId`.
  * @param {{headers: string[], bodyId: string, maxHeight?: number, loadingText?: string, checkAllGroup?: string}} t
+ *   `maxHeight`: one of SCROLL_HEIGHTS (px)
  * @returns {string}
  */
 export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불러오는 중...', checkAllGroup }) {
   const cols = headers.length + (checkAllGroup ? 1 : 0);
   const checkAll = checkAllGroup ? `<th class="col-check">${checkAllHtml(checkAllGroup)}</th>` : '';
-  return `<div class="table-wrap screen-table" style="max-height:${Number(maxHeight)}px">
+  // Heights come from classes: the page's CSP allows no style attributes.
+  const height = SCROLL_HEIGHTS.includes(maxHeight) ? maxHeight : 540;
+  return `<div class="table-wrap screen-table scroll-${height}">
     <table class="data-table"><thead><tr>${checkAll}${headers.map((h) => `<th>${e(h)}</th>`).join('')}</tr></thead>
     <tbody id="${e(bodyId)}">${emptyRowHtml(cols, loadingText)}</tbody></table></div>`;
 }
