@@ -1,16 +1,13 @@
 // The product master as the page reads and edits it: the paged list with its filters, one
-// product's detail, saving a product, the sell-out report and the
-// placeholder images that product pictures point to.
+// product's detail, saving a product and the sell-out report.
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
-#include <functional>
 #include <map>
 
 #include "devcloud/products/codes.h"
 #include "devcloud/server/routes.h"
 #include "devcloud/products/warehouse_rules.h"
-#include "net/http_message.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -168,27 +165,6 @@ net::Response saveProduct(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-// The cloud is also the image host of a development build: every picture path of the host's
-// layout (/SS/ thumbnails, /SA/ detail pictures, /static/) answers a drawn card with the file's
-// name, so screens show pictures offline; the colour follows the product code.
-net::Response placeholderImage(const Call& call) {
-  const std::string& path = call.req.path;
-  const std::string file = path.substr(path.rfind('/') + 1);
-  const std::size_t hue = std::hash<std::string>{}(file.substr(0, file.find('_'))) % 360;
-  net::Response resp;
-  resp.headers.set("Content-Type", "image/svg+xml");
-  resp.headers.set("Cache-Control", "max-age=3600");
-  resp.headers.set("X-Content-Type-Options", "nosniff");
-  resp.body = util::format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\">"
-      "<rect width=\"600\" height=\"600\" fill=\"hsl(%zu,45%%,38%%)\"/>"
-      "<rect x=\"150\" y=\"140\" width=\"300\" height=\"320\" rx=\"40\" fill=\"hsl(%zu,45%%,55%%)\"/>"
-      "<text x=\"300\" y=\"540\" font-family=\"sans-serif\" font-size=\"34\" fill=\"#fff\" "
-      "text-anchor=\"middle\">%s</text></svg>",
-      hue, hue, net::htmlEscape(file).c_str());
-  return resp;
-}
-
 }  // namespace
 
 std::vector<Route> productRoutes(Services& s) {
@@ -196,9 +172,6 @@ std::vector<Route> productRoutes(Services& s) {
       {"GET", "/api/v1/products/manage/list", Access::Open, [&s](Call& c) { return listProducts(s, c); }},
       {"GET", "/api/v1/products/manage/detail", Access::Open, [&s](Call& c) { return productDetail(s, c); }},
       {"POST", "/api/v1/products/manage/save", Access::Staff, [&s](Call& c) { return saveProduct(s, c); }},
-      {"GET", "/SS/", Access::Open, [](Call& c) { return placeholderImage(c); }},
-      {"GET", "/SA/", Access::Open, [](Call& c) { return placeholderImage(c); }},
-      {"GET", "/static/", Access::Open, [](Call& c) { return placeholderImage(c); }},
   };
 }
 

@@ -12,7 +12,7 @@ namespace devcloud {
 [[nodiscard]] std::vector<Route> hostRoutes(Services& s);
 // Orders, dashboard, invoices, status actions, memos, gifts, claims.
 [[nodiscard]] std::vector<Route> orderRoutes(Services& s);
-// Product master: list, detail, save, option stock, omnichannel report, placeholder images.
+// Product master: list, detail, save, option stock, omnichannel report.
 [[nodiscard]] std::vector<Route> productRoutes(Services& s);
 // Product and stock operations of the ERP menus.
 [[nodiscard]] std::vector<Route> erpProductRoutes(Services& s);
@@ -22,6 +22,8 @@ namespace devcloud {
 [[nodiscard]] std::vector<Route> stockRoutes(Services& s);
 // Design records: thumbnails, image requests, deal URLs.
 [[nodiscard]] std::vector<Route> designRoutes(Services& s);
+// The image host of a development build: /SS/, /SA/ and /static/ pictures.
+[[nodiscard]] std::vector<Route> imageRoutes(Services& s);
 // Settings: warehouses, sheet link, staff accounts.
 [[nodiscard]] std::vector<Route> settingsRoutes(Services& s);
 // Packing-list upload (multipart) and commit.
