@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev
+  libzip-dev libexpat1-dev
   imagemagick
   chromium nginx-light wrk hyperfine
   curl procps iproute2 util-linux

@@ -9,6 +9,7 @@
 #include "devcloud/products/codes.h"
 #include "devcloud/packing/multipart.h"
 #include "devcloud/packing/packing_sheet.h"
+#include "devcloud/packing/workbook.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
 
@@ -17,12 +18,14 @@ namespace devcloud {
 namespace {
 
 constexpr std::size_t kSampleRows = 15;
-// A CSV file is one sheet; the page keys its analysis by file and sheet name.
-constexpr std::string_view kCsvSheetName = "Sheet1";
 
-bool isCsv(const std::string& fileName) {
-  const auto lower = util::toLower(fileName);
-  return util::endsWith(lower, ".csv") || util::endsWith(lower, ".txt");
+bool hasText(const SheetRows& rows) {
+  for (const auto& row : rows) {
+    for (const auto& cell : row) {
+      if (!util::trim(cell).empty()) return true;
+    }
+  }
+  return false;
 }
 
 std::string fieldOf(const std::vector<FormPart>& parts, std::string_view name) {
@@ -64,30 +67,32 @@ net::Response parsePackingList(Services& s, Call& call) {
   for (const auto& part : *parts) {
     if (part.name != "files" || part.fileName.empty()) continue;
     ++files;
-    if (!isCsv(part.fileName)) {
-      return errorAnswer(400, "개발용 클라우드는 CSV 시트만 해석합니다. 엑셀에서 CSV(UTF-8)로 저장해 올려 주세요: " + part.fileName);
+    auto sheets = readUploadSheets(part.fileName, part.data, &error);
+    if (!sheets) return errorAnswer(400, error);
+    for (auto& sheet : *sheets) {
+      const std::string key = sheet.fileName + "|" + sheet.sheetName;
+      std::optional<ColumnMapping> mapping;
+      if (auto it = inline_.find(key); it != inline_.end()) {
+        mapping = it->second;
+      } else {
+        mapping = recognizeLayout(sheet.rows);
+      }
+      if (!mapping) {
+        // A workbook's blank sheets (notes, empty tabs) are not worth asking about.
+        if (!hasText(sheet.rows)) continue;
+        json::Ordered ask;
+        ask["file_name"] = sheet.fileName;
+        ask["sheet_name"] = sheet.sheetName;
+        json::Ordered::array_t sample;
+        for (std::size_t i = 0; i < sheet.rows.size() && i < kSampleRows; ++i) sample.push_back(sheet.rows[i]);
+        ask["sample_rows"] = sample;
+        unrecognized.push_back(std::move(ask));
+        continue;
+      }
+      formats.push_back(key + ": " + mapping->formatTitle);
+      auto lines = extractLines(sheet.rows, *mapping, supplyRate);
+      preview.lines.insert(preview.lines.end(), lines.begin(), lines.end());
     }
-    const auto rows = parseCsv(part.data);
-    const std::string key = part.fileName + "|" + std::string(kCsvSheetName);
-    std::optional<ColumnMapping> mapping;
-    if (auto it = inline_.find(key); it != inline_.end()) {
-      mapping = it->second;
-    } else {
-      mapping = recognizeLayout(rows);
-    }
-    if (!mapping) {
-      json::Ordered sheet;
-      sheet["file_name"] = part.fileName;
-      sheet["sheet_name"] = kCsvSheetName;
-      json::Ordered::array_t sample;
-      for (std::size_t i = 0; i < rows.size() && i < kSampleRows; ++i) sample.push_back(rows[i]);
-      sheet["sample_rows"] = sample;
-      unrecognized.push_back(std::move(sheet));
-      continue;
-    }
-    formats.push_back(part.fileName + ": " + mapping->formatTitle);
-    auto lines = extractLines(rows, *mapping, supplyRate);
-    preview.lines.insert(preview.lines.end(), lines.begin(), lines.end());
   }
   if (files == 0) return errorAnswer(400, "업로드할 패킹리스트 파일이 없습니다.");
 

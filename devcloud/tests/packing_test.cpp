@@ -125,7 +125,7 @@ TEST(DevCloudPacking, unknownLayoutAsksForHelpAndIsReadWithTheMappingSentBack) {
   EXPECT_EQ(stockByOption(cloud, "ZZ26-777"), (std::map<std::string, std::int64_t>{{"아이보리/S", 3}}));
   EXPECT_EQ(stockByOption(cloud, "SPLSF38KU2")["블랙/M"], blackM + 12);
 
-  EXPECT_EQ(upload(cloud, {{{"pk.xlsx", "PK\x03\x04"}}, {}}).status, 400) << "only CSV sheets are read here";
+  EXPECT_EQ(upload(cloud, {{{"pk.xlsx", "PK\x03\x04"}}, {}}).status, 400) << "a damaged workbook is refused";
 }
 
 }  // namespace
