@@ -75,14 +75,14 @@ int main(int argc, char** argv) {
     devcloud::SeedPasswords first = given;
     if (first.admin.empty()) first.admin = devcloud::randomPassword();
     if (first.staff.empty()) first.staff = devcloud::randomPassword();
-    if (auto seeded = devcloud::seedIfEmpty(*db, config.now(), first, config.passwordIterations)) {
+    if (auto seeded = devcloud::seedIfEmpty(*db, config.now(), first, config.passwordCost)) {
       std::printf("Seeded %s: %d staff accounts, %d mall accounts, %d warehouses, %d products with %d options "
                   "(%d sold out), %d orders, %d claims.\n",
                   dbPath.c_str(), seeded->users, seeded->malls, seeded->warehouses, seeded->products, seeded->options,
                   seeded->soldOutOptions, seeded->orders, seeded->claims);
       printPasswords(first, "new database");
     } else if (!given.admin.empty() || !given.staff.empty()) {
-      devcloud::setSeededPasswords(*db, given, config.passwordIterations);
+      devcloud::setSeededPasswords(*db, given, config.passwordCost);
       printPasswords(given, "set from the command line or environment");
     } else {
       std::printf("Using %s; staff passwords unchanged since its first start (--admin-password/--staff-password "

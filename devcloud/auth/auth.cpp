@@ -36,8 +36,14 @@ net::Response login(Services& s, Call& call) {
   auto row = s.db.queryOne("SELECT " + std::string(kUserColumns) + ", password_hash FROM users WHERE user_id = ?",
                            {username});
   // The same answer for an unknown id and a wrong password, so ids cannot be probed.
-  if (!row || row->at("password_hash").isNull() || !verifyPassword(password, row->text("password_hash"))) {
-    return errorAnswer(401, "아이디 또는 비밀번호가 올바르지 않습니다.");
+  const PasswordCheck check = row && !row->at("password_hash").isNull()
+                                  ? checkPassword(password, row->text("password_hash"), s.config.passwordCost)
+                                  : PasswordCheck{};
+  if (!check.matches) return errorAnswer(401, "아이디 또는 비밀번호가 올바르지 않습니다.");
+  // An older hash (PBKDF2, or a smaller cost) is replaced now that the password is known to be right.
+  if (check.outdated) {
+    s.db.run("UPDATE users SET password_hash = ? WHERE user_id = ?",
+             {hashPassword(password, s.config.passwordCost), row->text("user_id")});
   }
   const User user = userFromRow(*row);
   json::Ordered doc;

@@ -3,11 +3,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <stdexcept>
-#include <vector>
+#include <sodium.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 #include "util/strings.h"
 
@@ -15,8 +15,9 @@ namespace devcloud {
 
 namespace {
 
-constexpr std::string_view kScheme = "pbkdf2-sha256";
-constexpr std::size_t kHashBytes = 32;
+// The form older databases hold; verified, never written any more.
+constexpr std::string_view kPbkdf2Scheme = "pbkdf2-sha256";
+constexpr std::size_t kPbkdf2HashBytes = 32;
 
 std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
@@ -40,25 +41,12 @@ std::vector<unsigned char> randomBytes(std::size_t n) {
   return out;
 }
 
-std::vector<unsigned char> derive(std::string_view password, const std::vector<unsigned char>& salt, int iterations) {
-  std::vector<unsigned char> out(kHashBytes);
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                        iterations, EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1) {
-    throw std::runtime_error("PBKDF2 failed");
-  }
-  return out;
+void initSodium() {
+  static const bool ready = sodium_init() >= 0;  // thread-safe, once
+  if (!ready) throw std::runtime_error("libsodium cannot start");
 }
 
-}  // namespace
-
-std::string hashPassword(std::string_view password, int iterations) {
-  const auto salt = randomBytes(16);
-  const auto hash = derive(password, salt, iterations);
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + util::toHex(salt.data(), salt.size()) + "$" +
-         util::toHex(hash.data(), hash.size());
-}
-
-bool verifyPassword(std::string_view password, std::string_view stored) {
+bool checkPbkdf2(std::string_view password, std::string_view stored) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -67,13 +55,38 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
     if (dollar == std::string_view::npos) break;
     start = dollar + 1;
   }
-  if (parts.size() != 4 || parts[0] != kScheme) return false;
+  if (parts.size() != 4 || parts[0] != kPbkdf2Scheme) return false;
   const int iterations = std::atoi(parts[1].c_str());
   auto salt = fromHex(parts[2]);
   auto expected = fromHex(parts[3]);
-  if (iterations < 1 || !salt || !expected || expected->size() != kHashBytes) return false;
-  const auto actual = derive(password, *salt, iterations);
-  return CRYPTO_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
+  if (iterations < 1 || !salt || !expected || expected->size() != kPbkdf2HashBytes) return false;
+  std::vector<unsigned char> actual(kPbkdf2HashBytes);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt->data(), static_cast<int>(salt->size()),
+                        iterations, EVP_sha256(), static_cast<int>(actual.size()), actual.data()) != 1) {
+    throw std::runtime_error("PBKDF2 failed");
+  }
+  return CRYPTO_memcmp(actual.data(), expected->data(), kPbkdf2HashBytes) == 0;
+}
+
+}  // namespace
+
+std::string hashPassword(std::string_view password, const PasswordCost& cost) {
+  initSodium();
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.passes, cost.memoryBytes,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw std::runtime_error("Argon2id hashing failed (out of memory?)");
+  }
+  return out;
+}
+
+PasswordCheck checkPassword(std::string_view password, std::string_view stored, const PasswordCost& current) {
+  if (util::startsWith(stored, std::string(kPbkdf2Scheme) + "$")) return {checkPbkdf2(password, stored), true};
+  if (!util::startsWith(stored, "$argon2id$") || stored.size() >= crypto_pwhash_STRBYTES) return {};
+  initSodium();
+  const std::string text(stored);  // libsodium reads a terminated string
+  if (crypto_pwhash_str_verify(text.c_str(), password.data(), password.size()) != 0) return {};
+  return {true, crypto_pwhash_str_needs_rehash(text.c_str(), current.passes, current.memoryBytes) != 0};
 }
 
 std::string randomHex(std::size_t bytes) {

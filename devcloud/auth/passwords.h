@@ -8,11 +8,34 @@
 
 namespace devcloud {
 
-// PBKDF2-HMAC-SHA-256 with a random 16-byte salt, stored as "pbkdf2-sha256$<iterations>$<salt>$<hash>"
-// (hex), so a later change of the cost still verifies older hashes.
-[[nodiscard]] std::string hashPassword(std::string_view password, int iterations);
-// Compares in constant time; false for any text that is not a hash of this form.
-[[nodiscard]] bool verifyPassword(std::string_view password, std::string_view stored);
+// What one Argon2id hash costs: passes over the memory, and the memory itself.
+struct PasswordCost {
+  unsigned long long passes = 2;
+  std::size_t memoryBytes = 19 * 1024 * 1024;
+};
+// Argon2id with 19 MiB, 2 passes and one lane: the smallest setting current guidance accepts for
+// Argon2id, about 50 ms on a small two-core machine, so a login answers well inside 100 ms.
+inline constexpr PasswordCost kStaffPasswordCost{};
+// Tests need no slow hashes; the format and the check are the same.
+inline constexpr PasswordCost kTestPasswordCost{1, 8 * 1024};
+
+// Argon2id with a random salt in its standard text form ("$argon2id$v=19$m=...,t=...,p=1$salt$hash"),
+// which carries its own cost, so a later change of the cost still verifies older hashes.
+[[nodiscard]] std::string hashPassword(std::string_view password, const PasswordCost& cost = kStaffPasswordCost);
+
+struct PasswordCheck {
+  bool matches = false;
+  // The stored hash is of an older form or cost (PBKDF2 from older databases): after a good login
+  // it is replaced by a hash of the current form.
+  bool outdated = false;
+};
+// Reads the Argon2id form and the older "pbkdf2-sha256$<iterations>$<salt>$<hash>" (hex) form;
+// compares in constant time; no match for any other text.
+[[nodiscard]] PasswordCheck checkPassword(std::string_view password, std::string_view stored,
+                                          const PasswordCost& current = kStaffPasswordCost);
+[[nodiscard]] inline bool verifyPassword(std::string_view password, std::string_view stored) {
+  return checkPassword(password, stored).matches;
+}
 
 // Hex text of `bytes` bytes from the system's secure random source.
 [[nodiscard]] std::string randomHex(std::size_t bytes);

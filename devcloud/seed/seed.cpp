@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "devcloud/server/api.h"
 #include "devcloud/products/codes.h"
@@ -46,13 +50,57 @@ constexpr std::array<SeedUser, 8> kUsers{{
     {"design_kang", "디자인팀/강도현", "DESIGN", "STAFF", kDesignMenus, false},
 }};
 
-void seedUsers(Db& db, const SeedPasswords& pw, int iterations) {
-  for (const auto& u : kUsers) {
-    const std::string& password = u.admin ? pw.admin : pw.staff;
+// The accounts' password hashes, one per account in kUsers order ("" where the group has no password).
+// Each is slow on purpose, so they are made on one thread per CPU while the caller writes the rest.
+class SeedHashes {
+ public:
+  SeedHashes(const SeedPasswords& pw, const PasswordCost& cost) : pw_(pw), cost_(cost) {
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kUsers.size()));
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~SeedHashes() { wait(); }
+  SeedHashes(const SeedHashes&) = delete;
+  SeedHashes& operator=(const SeedHashes&) = delete;
+
+  // All hashes; rethrows what a hashing thread threw.
+  const std::array<std::string, kUsers.size()>& wait() {
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return hashes_;
+  }
+
+ private:
+  void work() {
+    for (std::size_t i = next_++; i < kUsers.size(); i = next_++) {
+      const std::string& password = kUsers[i].admin ? pw_.admin : pw_.staff;
+      if (password.empty()) continue;
+      try {
+        hashes_[i] = hashPassword(password, cost_);
+      } catch (...) {
+        std::lock_guard lock(mu_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+    }
+  }
+
+  const SeedPasswords& pw_;
+  const PasswordCost cost_;
+  std::array<std::string, kUsers.size()> hashes_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mu_;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
+
+void seedUsers(Db& db, SeedHashes& hashes) {
+  const auto& hash = hashes.wait();
+  for (std::size_t i = 0; i < kUsers.size(); ++i) {
+    const auto& u = kUsers[i];
     db.run("INSERT INTO users (user_id, password_hash, display_name, department, role, company_name, allowed_menus) "
            "VALUES (?, ?, ?, ?, ?, '(주)오르벡스', ?)",
-           {u.id, password.empty() ? Value() : Value(hashPassword(password, iterations)), u.name, u.department, u.role,
-            u.menus});
+           {u.id, hash[i].empty() ? Value() : Value(hash[i]), u.name, u.department, u.role, u.menus});
   }
 }
 
@@ -287,14 +335,14 @@ void seedJobs(Db& db, std::time_t now) {
 
 }  // namespace
 
-std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords, int iterations) {
+std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
+                                       const PasswordCost& cost) {
   Db::Transaction tx(db);
   if (db.queryOne("SELECT 1 FROM meta WHERE key = 'seeded_at'")) return std::nullopt;
+  SeedHashes hashes(passwords, cost);  // hashed while the catalogue and orders are written
   // A fixed seed: every fresh database holds the same catalogue, orders and claims.
   std::mt19937 rng(20261124);
   SeedSummary sum;
-  seedUsers(db, passwords, iterations);
-  sum.users = static_cast<int>(kUsers.size());
   seedMalls(db);
   sum.malls = 4;
   seedWarehouses(db);
@@ -303,17 +351,20 @@ std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswo
   const auto orderTimes = seedOrders(db, rng, now, sum);
   seedClaims(db, rng, now, orderTimes, sum);
   seedJobs(db, now);
+  seedUsers(db, hashes);
+  sum.users = static_cast<int>(kUsers.size());
   db.run("INSERT INTO meta (key, value) VALUES ('seeded_at', ?)", {wireTime(now)});
   tx.commit();
   return sum;
 }
 
-void setSeededPasswords(Db& db, const SeedPasswords& passwords, int iterations) {
-  for (const auto& u : kUsers) {
-    const std::string& password = u.admin ? passwords.admin : passwords.staff;
-    if (password.empty()) continue;
-    db.run("UPDATE users SET password_hash = ? WHERE user_id = ?", {hashPassword(password, iterations), u.id});
-    db.run("DELETE FROM sessions WHERE user_id = ?", {u.id});
+void setSeededPasswords(Db& db, const SeedPasswords& passwords, const PasswordCost& cost) {
+  SeedHashes hashes(passwords, cost);
+  const auto& hash = hashes.wait();
+  for (std::size_t i = 0; i < kUsers.size(); ++i) {
+    if (hash[i].empty()) continue;
+    db.run("UPDATE users SET password_hash = ? WHERE user_id = ?", {hash[i], kUsers[i].id});
+    db.run("DELETE FROM sessions WHERE user_id = ?", {kUsers[i].id});
   }
 }
 

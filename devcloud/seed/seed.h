@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devcloud/auth/passwords.h"
 #include "devcloud/server/db.h"
 
 namespace devcloud {
@@ -21,10 +22,11 @@ struct SeedSummary {
 };
 
 // Fills an empty database; nullopt when it already holds data (it is then left alone).
-std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords, int iterations);
+std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
+                                       const PasswordCost& cost = kStaffPasswordCost);
 
 // Gives the seeded accounts new passwords (an empty one leaves that group as it is).
-void setSeededPasswords(Db& db, const SeedPasswords& passwords, int iterations);
+void setSeededPasswords(Db& db, const SeedPasswords& passwords, const PasswordCost& cost = kStaffPasswordCost);
 
 // The ids of the seeded administrator accounts, or of the seeded department accounts.
 [[nodiscard]] std::vector<std::string> seededAccountIds(bool administrators);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "devcloud/auth/passwords.h"
 #include "devcloud/server/db.h"
 #include "devcloud/server/faults.h"
 #include "devcloud/packing/packing_previews.h"
@@ -18,7 +19,7 @@ struct CloudConfig {
   // The address the cloud is reached at; product pictures in answers point here.
   std::string publicBaseUrl = "http://127.0.0.1:18600";
   bool testControl = false;  // the /__devcloud/ routes
-  int passwordIterations = 600000;
+  PasswordCost passwordCost = kStaffPasswordCost;
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
   // One line per answered request; empty for silence (tests).
   std::function<void(std::string_view)> requestLog;

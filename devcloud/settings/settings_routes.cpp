@@ -76,7 +76,7 @@ net::Response saveStaffUser(Services& s, Call& call) {
   if (name.empty()) name = id;
   const std::string menusText = nlohmann::json(menus).dump();
   // Hashing is slow on purpose; it runs before the database is held.
-  const std::string hash = password.empty() ? "" : hashPassword(password, s.config.passwordIterations);
+  const std::string hash = password.empty() ? "" : hashPassword(password, s.config.passwordCost);
   Db::Transaction tx(s.db);
   const bool exists = s.db.queryOne("SELECT 1 FROM users WHERE user_id = ?", {id}).has_value();
   if (exists) {

@@ -51,7 +51,7 @@ TEST(DevCloudAccess, loginGivesATokenThatThePagesWritesNeed) {
   // Neither the token nor the password is on file in clear.
   EXPECT_FALSE(cloud.db().queryOne("SELECT 1 FROM sessions WHERE token_sha256 = ?", {token}));
   auto hash = cloud.db().queryOne("SELECT password_hash FROM users WHERE user_id = 'cs_park'")->text("password_hash");
-  EXPECT_EQ(hash.rfind("pbkdf2-sha256$", 0), 0u) << hash;
+  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
   EXPECT_EQ(hash.find(kStaffPassword), std::string::npos);
 }
 

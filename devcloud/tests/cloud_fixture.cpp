@@ -7,11 +7,6 @@
 
 namespace devcloud_test {
 
-namespace {
-// Test accounts need no slow hashes; the format and the check are the same.
-constexpr int kTestIterations = 1000;
-}
-
 CloudFixture::CloudFixture(bool testControl) {
   std::string error;
   db_ = devcloud::Db::open(":memory:", &error);
@@ -24,8 +19,8 @@ CloudFixture::CloudFixture(bool testControl) {
   devcloud::CloudConfig config;
   config.publicBaseUrl = baseUrl();
   config.testControl = testControl;
-  config.passwordIterations = kTestIterations;
-  (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, kTestIterations);
+  config.passwordCost = devcloud::kTestPasswordCost;
+  (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, devcloud::kTestPasswordCost);
   app_ = std::make_unique<devcloud::CloudApp>(*db_, config);
   app_->registerRoutes(router_);
   server_ = std::make_unique<net::HttpServer>(router_, devcloud::CloudApp::gateConfig());
