@@ -15,6 +15,8 @@ packages=(
   # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
   # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest
+  # Authenticode signing of Brimvault.exe (BRIMVAULT_SIGNING_CERT) and its test.
+  osslsigncode
 )
 # Node.js may come from another packaging that already bundles npm; only add what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
