@@ -11,6 +11,8 @@ packages=(
   libzip-dev libexpat1-dev
   imagemagick
   chromium nginx-light wrk hyperfine
+  # Korean text and emoji icons in the page (make run, screenshots), as a Windows PC draws them.
+  fonts-noto-cjk fonts-noto-color-emoji
   curl procps iproute2 util-linux
   # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
   # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
