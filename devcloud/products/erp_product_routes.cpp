@@ -2,15 +2,28 @@
 // prices, listing templates and the transfer queue, category approval and assortment
 // rules.
 #include <cctype>
+#include <map>
 
 #include "devcloud/server/records.h"
 #include "devcloud/server/routes.h"
+#include "devcloud/products/bulk_edit.h"
+#include "devcloud/products/mall_names.h"
+#include "devcloud/products/transfer_jobs.h"
 #include "devcloud/products/warehouse_rules.h"
 #include "util/strings.h"
 
 namespace devcloud {
 
 namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
 
 net::Response assignWarehouse(Services& s, Call& call) {
   net::Response refusal;
@@ -62,6 +75,21 @@ net::Response keepRecord(Services& s, Call& call, std::string_view kind, std::st
   return okAnswer(extra);
 }
 
+// A deal whose option names the malls would cut is refused before it is kept.
+net::Response saveBundle(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  for (auto& item : f->objects("items")) {
+    const std::string option(util::trim(item.text("option_text")));
+    if (optionByteLength(option) > kOptionNameMaxBytes) {
+      return errorAnswer(422, "옵션명 [" + option + "]이 25바이트를 초과했습니다! 수정 후 저장하세요.");
+    }
+  }
+  if (!f->ok()) return errorAnswer(400, f->error());
+  return keepRecord(s, call, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다.");
+}
+
 net::Response channelPrices(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
@@ -75,10 +103,28 @@ net::Response channelPrices(Services& s, Call& call) {
     lines.push_back({std::string(util::trim(r.text("gid"))), std::string(util::trim(r.text("mall_name", "ALL"))),
                      r.integer("price")});
   }
+  const std::string actor = call.actor(f->text("actor"));
   if (!f->ok()) return errorAnswer(400, f->error());
+  // A mall name nobody knows is a typo, not a new channel: the whole edit is refused with the line.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (l.mall.empty() || l.mall == "ALL" || isKnownMall(s.db, l.mall)) continue;
+    json::Ordered doc;
+    doc["error"] = util::format("알 수 없는 쇼핑몰명입니다: %s (%zu번째 행: %s, %s, %lld)", l.mall.c_str(), i + 1, l.gid.c_str(),
+                                l.mall.c_str(), static_cast<long long>(l.price));
+    doc["row_index"] = i;
+    json::Ordered row;
+    row["gid"] = l.gid;
+    row["mall_name"] = l.mall;
+    row["price"] = l.price;
+    doc["row"] = row;
+    return jsonAnswer(doc, 422);
+  }
   const std::string now = wireTime(s.now());
   std::int64_t updated = 0;
   json::Ordered::array_t missing;
+  std::map<std::string, std::int64_t> perMall;
+  std::vector<std::string> mallOrder;
   Db::Transaction tx(s.db);
   for (const auto& l : lines) {
     if (l.gid.empty() || l.price <= 0) continue;
@@ -95,12 +141,21 @@ net::Response channelPrices(Services& s, Call& call) {
                "ON CONFLICT(gid, mall_name) DO UPDATE SET price = excluded.price, updated_at = excluded.updated_at",
                {l.gid, l.mall, l.price, now});
     }
+    const std::string mall = l.mall.empty() || l.mall == "ALL" ? "전 쇼핑몰 일괄" : l.mall;
+    if (perMall[mall]++ == 0) mallOrder.push_back(mall);
     ++updated;
+  }
+  // The new prices still have to reach the malls: one transfer job per mall.
+  json::Ordered::array_t ids;
+  for (const auto& mall : mallOrder) {
+    ids.push_back(queueJob(s, {"PRICE_EDIT", mall, perMall[mall], "OPEN_API", actor,
+                               util::format("판매가 %lld건 전송 완료", static_cast<long long>(perMall[mall])), ""}));
   }
   tx.commit();
   json::Ordered extra;
   extra["updated"] = updated;
   extra["not_found"] = missing;
+  extra["job_ids"] = ids;
   return okAnswer(extra);
 }
 
@@ -117,29 +172,49 @@ std::string authChannelOf(Services& s, const std::string& mall) {
   return "OPEN_API";
 }
 
-std::int64_t addJob(Services& s, const std::string& type, const std::string& mall, std::int64_t count,
-                    const std::string& channel, const std::string& message, const std::string& actor) {
-  s.db.run("INSERT INTO jobs (job_type, mall_name, item_count, status, auth_channel, message, created_by, created_at) "
-           "VALUES (?, ?, ?, 'COMPLETED', ?, ?, ?, ?)",
-           {type, mall, count, channel, message, actor, wireTime(s.now())});
-  return s.db.lastInsertId();
-}
-
 net::Response queueTransfer(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
   if (!f) return refusal;
   const std::string type = f->text("job_type", "REG_GOODS");
   const auto malls = f->textList("malls");
-  const auto count = f->integer("item_count");
+  const bool hasGids = f->has("gids");
+  const auto gids = f->textList("gids");
+  auto count = f->integer("item_count");
   const std::string actor = call.actor(f->text("actor"));
+  std::string templateName;
+  if (auto it = f->doc().find("template"); it != f->doc().end() && it->is_object()) {
+    templateName = Fields(*it).text("template_name");
+  }
+  std::map<std::string, double> discounts;
+  if (auto it = f->doc().find("discounts"); it != f->doc().end() && !it->is_null()) {
+    if (!it->is_object()) return errorAnswer(400, "discounts는 쇼핑몰별 할인율(%) 객체여야 합니다.");
+    for (const auto& [mall, pct] : it->items()) {
+      if (!pct.is_number() || pct.get<double>() < 0 || pct.get<double>() > 100) {
+        return errorAnswer(400, "할인율은 0에서 100 사이의 숫자여야 합니다: " + mall);
+      }
+      discounts[mall] = pct.get<double>();
+    }
+  }
   if (!f->ok()) return errorAnswer(400, f->error());
   if (malls.empty()) return errorAnswer(400, "등록할 쇼핑몰을 1개 이상 선택하세요.");
+  if (hasGids && !gids.empty()) count = static_cast<std::int64_t>(gids.size());
+  std::vector<std::string> unknown;
+  for (const auto& gid : gids) {
+    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid})) unknown.push_back(gid);
+  }
   json::Ordered::array_t ids;
   Db::Transaction tx(s.db);
   for (const auto& mall : malls) {
-    const std::string message = util::format("상품 %lld건 전송 완료 (채널별 독립 큐, 타 몰 블로킹 없음)", static_cast<long long>(count));
-    ids.push_back(addJob(s, type, mall, count, authChannelOf(s, mall), message, actor));
+    std::string done = util::format("상품 %lld건 전송 완료 (채널별 독립 큐, 타 몰 블로킹 없음)", static_cast<long long>(count));
+    if (type == "STOCK_RECALC") done = "딜코드 배분율 기준 재고 재계산 및 동기화 완료";
+    if (auto d = discounts.find(mall); d != discounts.end() && d->second > 0) {
+      done += util::format(" · 할인율 %g%%", d->second);
+    }
+    if (!templateName.empty()) done += " · 파라메타 [" + templateName + "]";
+    const std::string failure =
+        unknown.empty() ? "" : "원장에 없는 자체상품코드 " + std::to_string(unknown.size()) + "건: " + joined(unknown, ", ");
+    ids.push_back(queueJob(s, {type, mall, count, authChannelOf(s, mall), actor, done, failure}));
   }
   tx.commit();
   json::Ordered extra;
@@ -148,6 +223,7 @@ net::Response queueTransfer(Services& s, Call& call) {
 }
 
 net::Response listTransferJobs(Services& s) {
+  advanceJobs(s);
   json::Ordered::array_t jobs;
   for (const auto& j : s.db.query("SELECT * FROM jobs ORDER BY job_id DESC LIMIT 200")) {
     json::Ordered o;
@@ -192,13 +268,13 @@ net::Response approveCategories(Services& s, Call& call) {
 std::vector<Route> erpProductRoutes(Services& s) {
   return {
       {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, [&s](Call& c) { return assignWarehouse(s, c); }},
-      {"POST", "/api/v1/erp/products/bundles", Access::Staff,
-       [&s](Call& c) { return keepRecord(s, c, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다."); }},
+      {"POST", "/api/v1/erp/products/bundles", Access::Staff, [&s](Call& c) { return saveBundle(s, c); }},
       {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, [&s](Call& c) { return channelPrices(s, c); }},
       {"POST", "/api/v1/erp/products/unified-params", Access::Staff,
        [&s](Call& c) { return keepRecord(s, c, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다."); }},
       {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, [&s](Call&) { return listTransferJobs(s); }},
       {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, [&s](Call& c) { return queueTransfer(s, c); }},
+      {"POST", "/api/v1/erp/products/bulk-edit", Access::Staff, [&s](Call& c) { return bulkEditProducts(s, c); }},
       {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, [&s](Call& c) { return approveCategories(s, c); }},
       {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff,
        [&s](Call& c) { return keepRecord(s, c, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다."); }},

@@ -84,6 +84,11 @@ CREATE TABLE IF NOT EXISTS jobs (
   status TEXT NOT NULL, auth_channel TEXT NOT NULL, message TEXT NOT NULL, created_by TEXT NOT NULL,
   created_at TEXT NOT NULL);
 
+-- When a queued transfer job runs and how it ends (the stand-in has no mall to wait for).
+CREATE TABLE IF NOT EXISTS job_steps (
+  job_id INTEGER PRIMARY KEY, start_at INTEGER NOT NULL, done_at INTEGER NOT NULL, final_status TEXT NOT NULL,
+  final_message TEXT NOT NULL);
+
 -- Records the page sends and nothing reads back yet (bundles, templates, rules, design requests,
 -- deal images, thumbnail choices, sheet settings): kept whole, one row per record key.
 CREATE TABLE IF NOT EXISTS records (
@@ -92,7 +97,7 @@ CREATE TABLE IF NOT EXISTS records (
 )sql";
 
 constexpr std::string_view kTables[] = {
-    "records", "jobs", "telemetry_reports", "order_actions", "order_posts", "claims", "order_items", "orders",
+    "records", "job_steps", "jobs", "telemetry_reports", "order_actions", "order_posts", "claims", "order_items", "orders",
     "channel_prices", "product_options", "products", "warehouses", "malls", "sessions", "users", "meta"};
 
 }  // namespace
