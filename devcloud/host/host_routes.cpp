@@ -70,6 +70,13 @@ net::Response saveMall(Services& s, Call& call) {
     s.db.run("UPDATE malls SET scm_name = ?, mid = ?, m_type = ?, m_stock_type = ?, "
              "mapikey = CASE WHEN ? = '' THEN mapikey ELSE ? END WHERE m_name = ?",
              {platform, mid, marketplaceType(platform), stockType, key, key, name});
+    // A new key moves an account off its web session: the list must show it linked by the open
+    // interface, or the key looks ignored.
+    if (linked) {
+      s.db.run("UPDATE malls SET sync_method = 'OPEN_API', sync_status = 'CONNECTED', error_reason = '', "
+               "action_guide = '' WHERE m_name = ?",
+               {name});
+    }
   } else {
     s.db.run("INSERT INTO malls (m_name, scm_name, mid, mapikey, m_type, m_stock_type, sync_status, sync_method, "
              "action_guide) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
