@@ -82,4 +82,6 @@ test('forced sell-out job record', () => {
   const refused = soldOutJob(['A1'], '영업팀', now, { ok: false, reason: 'HTTP 500' });
   assert.equal(refused.status, 'FAILED');
   assert.equal(refused.message, 'A1 전몰 재고 0 강제품절 실패: HTTP 500');
+  const test = soldOutJob(['A1'], '영업팀', now, { ok: true, test: true });
+  assert.deepEqual([test.status, test.message], ['COMPLETED', 'A1 전몰 재고 0 강제품절 요청 (TEST 모드: 재고 변경 없음)']);
 });

@@ -55,7 +55,8 @@ export const isSoldOut = (item) => num(item?.stock) <= 0 || item?.state === 'N';
  * @param {string[]} gids
  * @param {string} actor the user's id, else "영업팀"
  * @param {Date} now
- * @param {{ok: boolean, reason?: string}} [result] how the cloud answered; a refusal is recorded as such
+ * @param {{ok: boolean, reason?: string, test?: boolean}} [result] how the cloud answered: a refusal is
+ *   recorded as such, and a TEST-mode request as one that changed no stock
  */
 export function soldOutJob(gids, actor, now, result = { ok: true }) {
   return {
@@ -65,10 +66,16 @@ export function soldOutJob(gids, actor, now, result = { ok: true }) {
     item_count: gids.length,
     status: result.ok ? 'COMPLETED' : 'FAILED',
     auth_channel: 'OPEN_API',
-    message: `${gids.join(', ')}${result.ok ? ' 전몰 재고 0 강제품절 완료' : ` 전몰 재고 0 강제품절 실패: ${result.reason ?? ''}`}`,
+    message: `${gids.join(', ')} ${soldOutOutcomeText(result)}`,
     created_by: actor,
     created_at: now.toLocaleString(),
   };
+}
+
+/** @param {{ok: boolean, reason?: string, test?: boolean}} result */
+function soldOutOutcomeText(result) {
+  if (!result.ok) return `전몰 재고 0 강제품절 실패: ${result.reason ?? ''}`;
+  return result.test ? '전몰 재고 0 강제품절 요청 (TEST 모드: 재고 변경 없음)' : '전몰 재고 0 강제품절 완료';
 }
 
 /** @param {number} count */
