@@ -85,10 +85,12 @@ net::Response handleWorkerMode(const net::Request& req, const std::optional<std:
     net::writeError(resp, 400, kInvalidRequest);
     return resp;
   }
-  worker.setMode(mode);
+  const std::string taken = worker.setMode(mode);
   json::Sorted out;
-  out["mode"] = mode;  // as received, whatever mode the worker chose
-  out["success"] = true;
+  // The mode the worker now runs in; a value other than "PROD" or "TEST" put it in TEST, which
+  // is not what was asked for.
+  out["mode"] = taken;
+  out["success"] = mode == kModeProd || mode == kModeTest;
   return jsonAnswer(std::move(resp), json::encode(out));
 }
 

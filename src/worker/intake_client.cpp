@@ -39,6 +39,11 @@ mall::Outcome<std::vector<mall::Mall>> IntakeClient::fetchActiveMallsWithContext
   req.timeout = timings_.mallListTimeout;
   const net::HttpResult answer = clients_()->send(req, ctx);
   if (!answer.ok) return mall::Outcome<std::vector<mall::Mall>>::failure(answer.error);
+  // A refusal (401) or a broken cloud (500) is no account list, whatever its body holds: taken
+  // as an empty list it would read as a quiet day with no orders.
+  if (answer.status < 200 || answer.status > 299) {
+    return mall::Outcome<std::vector<mall::Mall>>::failure(util::format("server error (%d)", answer.status));
+  }
   return decodeMallList(answer.body);
 }
 

@@ -31,7 +31,8 @@ class IntakeClient {
   // `log` writes a line to the worker log (the retry line of the hand-over).
   IntakeClient(std::string cloudBaseURL, WorkerTimings timings, HttpClientFactory clients, WorkerLogFn log);
 
-  // GET /api/v1/malls. The status code is not looked at: any answer whose body decodes counts.
+  // GET /api/v1/malls. Only a 2xx answer gives a list; any other status is the error
+  // "server error (<status>)".
   [[nodiscard]] mall::Outcome<std::vector<mall::Mall>> fetchActiveMallsWithContext(const util::Context& ctx) const;
 
   // POST /api/v1/orders with "X-Orbex-Mode" equal to the body's "mode": up to two attempts, each

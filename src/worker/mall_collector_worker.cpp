@@ -56,7 +56,7 @@ std::chrono::milliseconds MallCollectorWorker::intervalLength(std::int64_t minut
   return timings_.intervalUnit * std::min<std::int64_t>(minutes, kLongestIntervalMin);
 }
 
-void MallCollectorWorker::setMode(std::string_view mode) {
+std::string MallCollectorWorker::setMode(std::string_view mode) {
   const bool prod = mode == kModeProd;
   {
     std::unique_lock lock(mu_);
@@ -66,6 +66,7 @@ void MallCollectorWorker::setMode(std::string_view mode) {
                 "처리가 활성화됩니다."
               : "🛡️ [모드 전환] 가상 테스트 모드 (TEST / SANDBOX)로 전환되었습니다. 재고 차감 및 쇼핑몰 전송이 "
                 "원천 차단됩니다.");
+  return prod ? kModeProd : kModeTest;
 }
 
 WorkerStatus MallCollectorWorker::getStatus() const {

@@ -43,8 +43,8 @@ class MallCollectorWorker {
   // Arranges the first trigger, starts the watchdog and the scheduler, and returns. Once only.
   void start();
 
-  // Only the exact text "PROD" selects live mode; anything else selects TEST.
-  void setMode(std::string_view mode);
+  // Only the exact text "PROD" selects live mode; anything else selects TEST. Gives the mode now set.
+  std::string setMode(std::string_view mode);
   [[nodiscard]] WorkerStatus getStatus() const;
   // 0 or less pauses the timer. Does not shorten a wait of the scheduler already under way.
   void setInterval(std::int64_t minutes);
@@ -56,7 +56,8 @@ class MallCollectorWorker {
 
  private:
   void addLog(std::string_view message);
-  void finishCycle(std::chrono::steady_clock::time_point started);
+  // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.
+  void finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started, const std::string& failure);
   [[nodiscard]] std::chrono::milliseconds intervalLength(std::int64_t minutes) const;
 
   void runScheduler();
@@ -77,6 +78,7 @@ class MallCollectorWorker {
   std::optional<util::Context> cycleCancel_;  // the running cycle's cancellation
   std::uint64_t cycleCancelOwner_ = 0;        // which cycle put it there
   std::uint64_t cycleSerial_ = 0;
+  std::uint64_t abandonedCycle_ = 0;  // the last cycle the watchdog gave up on
   std::chrono::steady_clock::time_point cycleStarted_{};
 
   TriggerSlot triggerChan_;

@@ -105,15 +105,14 @@ void MallCollectorWorker::runWatchdog() {
         if (cycleCancel_) cycleCancel_->cancel();
         const auto now = std::chrono::system_clock::now();
         fields_.state = kStateIdle;
-        fields_.lastSync = now;
+        // `lastSync` keeps the end of the last cycle that finished: this one collected nothing.
+        fields_.lastError = giveUpError(timings_.watchdogGiveUp);
+        abandonedCycle_ = cycleSerial_;
         if (fields_.intervalMin > 0) fields_.nextSync = now + intervalLength(fields_.intervalMin);
         gaveUp = true;
       }
     }
-    if (gaveUp) {
-      addLog("⚠️ [Watchdog 복구] 수집 작업 지연(75초 초과) 감지: 작업을 안전하게 강제 취소하고 정상 상태(IDLE)로 "
-             "복구했습니다.");
-    }
+    if (gaveUp) addLog(watchdogLine(timings_.watchdogGiveUp));
   }
 }
 

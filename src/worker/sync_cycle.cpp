@@ -103,8 +103,9 @@ void MallCollectorWorker::executeSyncCycle() {
       std::unique_lock lock(mu_);
       fields_.lastCycleMalls.clear();
     }
-    addLog("⚠️ 쇼핑몰 계정 조회 실패 (중앙 서버 연동): " + *accounts.error);
-    finishCycle(started);
+    const std::string failure = "쇼핑몰 계정 조회 실패 (중앙 서버 연동): " + *accounts.error;
+    addLog("⚠️ " + failure);
+    finishCycle(cycleId, started, failure);
     return;
   }
   const std::vector<mall::Mall>& malls = accounts.value;
@@ -135,6 +136,7 @@ void MallCollectorWorker::executeSyncCycle() {
     fields_.lastCycleMalls = std::move(data.results);
   }
 
+  std::string failure;
   if (orderCount > 0) {
     addLog(prod ? util::format("📤 [실서버 운영 모드] 수집된 %lld건의 주문을 중앙 서버로 전송 및 가용재고 자동 차감...",
                                orderCount)
@@ -143,7 +145,8 @@ void MallCollectorWorker::executeSyncCycle() {
                                orderCount));
     // The orders go to the cloud in both modes; the mode travels with them.
     if (auto error = intake_.postOrdersToCentralWithContext(cycleCtx, data.collectedOrders, mode)) {
-      addLog("⚠️ 중앙 서버 통신 오류: " + *error);
+      failure = "중앙 서버 통신 오류: " + *error;
+      addLog("⚠️ " + failure);
     } else {
       {
         std::unique_lock lock(mu_);
@@ -160,24 +163,30 @@ void MallCollectorWorker::executeSyncCycle() {
     std::unique_lock lock(mu_);
     fields_.stockUpdated += 3 * data.okMalls;
   }
-  finishCycle(started);
+  finishCycle(cycleId, started, failure);
 }
 
-void MallCollectorWorker::finishCycle(std::chrono::steady_clock::time_point started) {
+void MallCollectorWorker::finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started,
+                                      const std::string& failure) {
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::int64_t interval;
+  std::int64_t interval = 0;
   std::optional<TimePoint> next;
   {
     std::unique_lock lock(mu_);
-    const auto now = std::chrono::system_clock::now();
-    fields_.lastSync = now;
+    // A cycle the watchdog gave up on has been closed already: its late end changes no status
+    // (a newer cycle may be running by now), it only writes its closing lines.
+    if (abandonedCycle_ != cycleId) {
+      const auto now = std::chrono::system_clock::now();
+      fields_.lastSync = now;
+      fields_.lastError = failure;
+      if (fields_.intervalMin > 0) fields_.nextSync = now + intervalLength(fields_.intervalMin);
+      fields_.state = kStateIdle;
+    }
     interval = fields_.intervalMin;
-    if (interval > 0) fields_.nextSync = now + intervalLength(interval);
     next = fields_.nextSync;
-    fields_.state = kStateIdle;
   }
   addLog(util::format("■ 수집 사이클 완료 (소요 시간: %.2f초)", elapsed));
-  if (interval > 0) {
+  if (interval > 0 && next) {
     addLog(util::format("다음 정기 수집 예정: %s (%lld분 후)", clockTime(*next).c_str(),
                         static_cast<long long>(interval)));
   }

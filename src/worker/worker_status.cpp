@@ -39,6 +39,7 @@ WorkerStatus makeStatus(const WorkerFields& f, TimePoint now) {
   s.stockUpdated = f.stockUpdated;
   s.logs = f.logs;
   s.lastCycleMalls = f.lastCycleMalls;
+  s.lastError = f.lastError;
   return s;
 }
 
@@ -66,6 +67,7 @@ json::Ordered toJson(const WorkerStatus& s) {
   out["stock_updated"] = s.stockUpdated;
   out["logs"] = json::Ordered::array();
   for (const auto& line : s.logs) out["logs"].push_back(line);
+  out["last_error"] = s.lastError;
   out["last_cycle_malls"] = std::move(malls);
   return out;
 }

@@ -43,6 +43,8 @@ struct WorkerFields {
   std::int64_t stockUpdated = 0;
   std::vector<std::string> logs;  // oldest first, at most kWorkerLogLines
   std::vector<MallResult> lastCycleMalls;
+  // Why the last cycle failed or was given up; empty after a cycle that went through.
+  std::string lastError;
 };
 
 inline constexpr std::size_t kWorkerLogLines = 70;
@@ -62,11 +64,12 @@ struct WorkerStatus {
   std::vector<std::string> logs;
   // Added after the members the page has always read, which ignores members it does not know.
   std::vector<MallResult> lastCycleMalls;
+  std::string lastError;
 };
 
 [[nodiscard]] WorkerStatus makeStatus(const WorkerFields& fields, TimePoint now);
 
-// Members in their fixed order, "last_cycle_malls" last.
+// Members in their fixed order, then "last_error" and "last_cycle_malls".
 [[nodiscard]] json::Ordered toJson(const WorkerStatus& status);
 
 // "2026-12-16 09:05:07" in local time.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace worker {
 
@@ -25,5 +26,12 @@ inline constexpr int kCollectSlots = 24;
 // Intervals are capped here for time arithmetic (about 100 years), so a huge stored interval
 // neither overflows a clock nor wraps round to a timer that runs out at once.
 inline constexpr long long kLongestIntervalMin = 100LL * 366 * 24 * 60;
+
+// "75" for 75 s, "0.2" for 200 ms: the give-up limit as the watchdog's texts show it.
+[[nodiscard]] std::string limitSeconds(std::chrono::milliseconds limit);
+// The worker log line of the watchdog giving up, with the configured limit.
+[[nodiscard]] std::string watchdogLine(std::chrono::milliseconds giveUp);
+// The status record's "last_error" for a cycle the watchdog gave up on.
+[[nodiscard]] std::string giveUpError(std::chrono::milliseconds giveUp);
 
 }  // namespace worker

@@ -146,7 +146,11 @@ TEST_F(WorkerCycle, testModeCycleWithTwoAccountsAndOneOrder) {
   EXPECT_NE(posts[0].body.find("\\u003c본점\\u003e \\u0026"), std::string::npos) << posts[0].body;
   EXPECT_EQ(order["order_id"], order["mall_order_id"]);
   EXPECT_EQ(order["product_name"], order["product_code"]);
-  EXPECT_EQ(order["total_amount"].get<double>(), order["quantity"].get<double>() * order["unit_price"].get<double>());
+  // The stand-in marketplace sells 2 pieces at 19,900 each.
+  EXPECT_EQ(order["quantity"], 2);
+  EXPECT_EQ(order["unit_price"], 19900);
+  EXPECT_EQ(order["total_amount"], 39800);
+  EXPECT_NE(posts[0].body.find("\"total_amount\":39800,"), std::string::npos) << posts[0].body;
 
   const auto s = w->getStatus();
   EXPECT_EQ(s.ordersCount, 1);
@@ -278,9 +282,12 @@ TEST_F(WorkerCycle, accountListAnswers) {
     const char* failure;  // nullptr: zero accounts, no failure
   };
   const std::vector<Case> cases{
-      {"401 without malls", CloudAnswer::json(401, R"({"error":"unauthorized"})"), nullptr},
-      {"500 with malls null", CloudAnswer::json(500, R"({"malls":null})"), nullptr},
-      {"plain text", CloudAnswer::text(502, "Bad Gateway"), "invalid character 'B' looking for beginning of value"},
+      {"malls null", CloudAnswer::json(200, R"({"malls":null})"), nullptr},
+      // A refused or failing cloud is a failed cycle, never a quiet day with zero accounts.
+      {"401 refused", CloudAnswer::json(401, R"({"error":"unauthorized"})"), "server error (401)"},
+      {"500 with malls", CloudAnswer::json(500, R"({"malls":[{"m_name":"a"}]})"), "server error (500)"},
+      {"502 plain text", CloudAnswer::text(502, "Bad Gateway"), "server error (502)"},
+      {"200 plain text", CloudAnswer::text(200, "Bad Gateway"), "invalid character 'B' looking for beginning of value"},
       {"amount as text",
        CloudAnswer::json(200, R"({"malls":[{"m_name":"a","mpwd":"pw-S3cret-0001","m_gamount":"1000"}]})"),
        "json: cannot unmarshal string into field Mall.m_gamount of type int64"},
@@ -296,17 +303,31 @@ TEST_F(WorkerCycle, accountListAnswers) {
       ASSERT_EQ(lines.size(), 9u) << c.name;
       EXPECT_EQ(lines[2], accountsLine(0)) << c.name;
       EXPECT_EQ(lines[5], kNoOrders) << c.name;
+      EXPECT_EQ(w->getStatus().lastError, "") << c.name;
       continue;
     }
     ASSERT_EQ(lines.size(), 6u) << c.name;
     EXPECT_EQ(lines[1], kTestStart) << c.name;
     const std::string prefix = "⚠️ 쇼핑몰 계정 조회 실패 (중앙 서버 연동): ";
     EXPECT_TRUE(lines[2].starts_with(prefix + c.failure)) << c.name << ": " << lines[2];
+    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("✓")) << c.name << ": " << l;
     expectClosing(lines, c.name);
-    EXPECT_TRUE(w->getStatus().lastCycleMalls.empty()) << c.name;
+    const auto s = w->getStatus();
+    EXPECT_TRUE(s.lastCycleMalls.empty()) << c.name;
+    EXPECT_TRUE(s.lastError.starts_with(std::string("쇼핑몰 계정 조회 실패 (중앙 서버 연동): ") + c.failure))
+        << c.name << ": " << s.lastError;
     expectNoSecrets(*w, 1);
   }
   EXPECT_TRUE(cloud_.received("/api/v1/orders").empty());
+}
+
+TEST_F(WorkerCycle, theLastErrorIsClearedByACycleThatGoesThrough) {
+  cloud_.scriptMalls({CloudAnswer::json(500, R"({"malls":[]})"), CloudAnswer::json(200, R"({"malls":[]})")});
+  auto w = makeWorker();
+  w->executeSyncCycle();
+  EXPECT_EQ(w->getStatus().lastError, "쇼핑몰 계정 조회 실패 (중앙 서버 연동): server error (500)");
+  w->executeSyncCycle();
+  EXPECT_EQ(w->getStatus().lastError, "");
 }
 
 TEST_F(WorkerCycle, handOverRetriedAfterADroppedConnection) {

@@ -110,7 +110,7 @@ TEST_F(IntakeCalls, cancellationDuringAnAttemptEndsTheCall) {
   EXPECT_TRUE(lines()[0].ends_with("context canceled")) << lines()[0];
 }
 
-TEST_F(IntakeCalls, accountListTimeOutAndStatusIgnored) {
+TEST_F(IntakeCalls, accountListTimeOutAndRefusals) {
   auto t = worker_testing::quietTimings();
   t.mallListTimeout = 150ms;
   cloud_.scriptMalls({CloudAnswer::json(200, R"({"malls":[]})").after(5s)});
@@ -119,13 +119,19 @@ TEST_F(IntakeCalls, accountListTimeOutAndStatusIgnored) {
   EXPECT_TRUE(late.error->starts_with("Get \"" + cloud_.baseUrl() + "/api/v1/malls\": ")) << *late.error;
   EXPECT_TRUE(cloud_.waitForAbandoned(1));
 
+  // A refusal is an error even when its body looks like an account list.
   cloud_.scriptMalls({CloudAnswer::json(403, R"({"malls":[{"m_name":"a"}]})")});
   const auto forbidden = client().fetchActiveMallsWithContext(util::Context::background());
-  ASSERT_TRUE(forbidden.ok()) << *forbidden.error;
-  EXPECT_EQ(forbidden.value.size(), 1u);
+  ASSERT_FALSE(forbidden.ok());
+  EXPECT_EQ(*forbidden.error, "server error (403)");
   const auto get = cloud_.received("/api/v1/malls").back();
   EXPECT_EQ(get.method, "GET");
   for (const char* h : {"Authorization", "X-Orbex-Mode", "Content-Type", "Cookie"}) {
     EXPECT_FALSE(get.headers.has(h)) << h;
   }
+
+  cloud_.scriptMalls({CloudAnswer::json(200, R"({"malls":[{"m_name":"a"}]})")});
+  const auto good = client().fetchActiveMallsWithContext(util::Context::background());
+  ASSERT_TRUE(good.ok()) << *good.error;
+  EXPECT_EQ(good.value.size(), 1u);
 }

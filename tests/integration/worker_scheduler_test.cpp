@@ -17,8 +17,9 @@ namespace {
 
 const std::string kRequestLine = "사용자 요청: 즉시 쇼핑몰 전체 수집/동기화 작업을 시작합니다.";
 const std::string kSeparator(50, '=');
+// The limit in the line is the configured one: 200 ms in the watchdog test below.
 const std::string kWatchdogLine =
-    "⚠️ [Watchdog 복구] 수집 작업 지연(75초 초과) 감지: 작업을 안전하게 강제 취소하고 정상 상태(IDLE)로 복구했습니다.";
+    "⚠️ [Watchdog 복구] 수집 작업 지연(0.2초 초과) 감지: 작업을 안전하게 강제 취소하고 정상 상태(IDLE)로 복구했습니다.";
 
 class WorkerScheduler : public ::testing::Test {
  protected:
@@ -142,5 +143,8 @@ TEST_F(WorkerScheduler, watchdogGivesUpOnAStuckCycle) {
   EXPECT_LT(watchdog, failure - lines.begin());
   const auto s = w->getStatus();
   EXPECT_EQ(s.state, "IDLE");
-  EXPECT_NE(s.lastSyncAt, "-");
+  // No cycle finished: no last-sync time, and the abandoned cycle shows as the last error (its
+  // own late failure line does not replace it).
+  EXPECT_EQ(s.lastSyncAt, "-");
+  EXPECT_EQ(s.lastError, "수집 작업 지연(0.2초 초과): 사이클을 강제 취소했습니다. 이번 수집은 완료되지 않았습니다.");
 }

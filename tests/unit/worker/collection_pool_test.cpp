@@ -2,6 +2,7 @@
 #include "worker/collection_pool.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -32,6 +33,22 @@ TEST(CollectionPool, neverMoreThanTheSlotsAtOnceAndEveryTaskRuns) {
     ASSERT_EQ(ran.size(), count);
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(ran.count(i), 1u) << count << " tasks, task " << i;
   }
+}
+
+TEST(CollectionPool, tasksOverlapUpToTheSlots) {
+  // Each task waits until all four are running at once: a pool that ran one task at a time would
+  // leave every task waiting out its limit.
+  std::mutex mu;
+  std::condition_variable cv;
+  int arrived = 0;
+  std::atomic<int> metTheOthers{0};
+  worker::runWithSlots(4, 4, util::Context::background(), [&](std::size_t) {
+    std::unique_lock lock(mu);
+    ++arrived;
+    cv.notify_all();
+    if (cv.wait_for(lock, 5s, [&] { return arrived == 4; })) ++metTheOthers;
+  });
+  EXPECT_EQ(metTheOthers.load(), 4);
 }
 
 TEST(CollectionPool, faultsAreSwallowedAndCancelledTurnsSkipped) {

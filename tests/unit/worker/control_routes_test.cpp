@@ -1,6 +1,8 @@
 // The five worker routes as handlers: CORS choices, body validation and answers.
 #include "worker/control_routes.h"
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "support/fake_exchange.h"
@@ -59,8 +61,18 @@ TEST_F(WorkerRoutes, statusAnswersTheStatusDocumentForAnyMethod) {
     EXPECT_EQ(r.status, 200) << method;
     EXPECT_EQ(r.headers.get("Content-Type"), "application/json") << method;
     expectCors(r, method);
-    EXPECT_EQ(r.body, json::encode(worker::toJson(worker_->getStatus())) + "\n") << method;
-    EXPECT_TRUE(r.body.starts_with("{\"state\":\"IDLE\",\"mode\":\"TEST\",\"interval_min\":10,")) << r.body;
+    // Every byte is fixed but the clock times of the log lines.
+    const std::string body = std::regex_replace(r.body, std::regex(R"(\[\d\d:\d\d:\d\d\] )"), "[T] ");
+    EXPECT_EQ(body,
+              "{\"state\":\"IDLE\",\"mode\":\"TEST\",\"interval_min\":10,\"last_sync_at\":\"-\","
+              "\"next_sync_at\":\"준비 중...\",\"next_in_sec\":0,\"orders_count\":0,\"cs_count\":0,"
+              "\"returns_count\":0,\"refunds_count\":0,\"stock_updated\":0,\"logs\":["
+              "\"[T] Brimvault 로컬 쇼핑몰 API 수집 엔진 가동 (기본 모드: 🟡 가상 테스트 모드)\","
+              "\"[T] 설계 준수: 중앙 서버가 아닌 직원 PC의 로컬 네트워크(사무실 IP)를 통해 각 몰 API에 직접 접근합니다.\","
+              "\"[T] 안전 보장: 가상 테스트 모드에서는 주문·CS·반품·환불 조회 수집만 수행하며, 쇼핑몰 및 서버의 실제 "
+              "재고 변동이 100% 차단됩니다.\"],"
+              "\"last_error\":\"\",\"last_cycle_malls\":[]}\n")
+        << method;
   }
 }
 
@@ -160,10 +172,12 @@ TEST_F(WorkerRoutes, modeBodies) {
   };
   const std::vector<Case> cases{
       {"live", "POST", R"({"mode":"PROD"})", "PROD", "{\"mode\":\"PROD\",\"success\":true}\n"},
-      {"lower case echoed but TEST", "POST", R"({"mode":"prod"})", "TEST", "{\"mode\":\"prod\",\"success\":true}\n"},
-      {"escaped echo", "POST", R"({"mode":"<PROD>"})", "TEST", "{\"mode\":\"\\u003cPROD\\u003e\",\"success\":true}\n"},
-      {"missing member", "POST", "{}", "TEST", "{\"mode\":\"\",\"success\":true}\n"},
-      {"null member", "GET", R"({"mode":null})", "TEST", "{\"mode\":\"\",\"success\":true}\n"},
+      {"test", "POST", R"({"mode":"TEST"})", "TEST", "{\"mode\":\"TEST\",\"success\":true}\n"},
+      // Anything else puts the worker in TEST; the answer names that mode and says it was not the ask.
+      {"lower case", "POST", R"({"mode":"prod"})", "TEST", "{\"mode\":\"TEST\",\"success\":false}\n"},
+      {"markup", "POST", R"({"mode":"<PROD>"})", "TEST", "{\"mode\":\"TEST\",\"success\":false}\n"},
+      {"missing member", "POST", "{}", "TEST", "{\"mode\":\"TEST\",\"success\":false}\n"},
+      {"null member", "GET", R"({"mode":null})", "TEST", "{\"mode\":\"TEST\",\"success\":false}\n"},
       {"number", "POST", R"({"mode":1})", nullptr, kInvalid},
       {"no body", "POST", "", nullptr, kInvalid},
       {"preflight has no body", "OPTIONS", "", nullptr, kInvalid},

@@ -61,7 +61,7 @@ TEST_F(WorkerState, newWorkerStatusAndItsJson) {
       "\"next_in_sec\":0,\"orders_count\":0,\"cs_count\":0,\"returns_count\":0,\"refunds_count\":0,\"stock_updated\":0,"
       "\"logs\":[";
   EXPECT_EQ(text.substr(0, head.size()), head);
-  EXPECT_TRUE(text.ends_with("],\"last_cycle_malls\":[]}")) << text;
+  EXPECT_TRUE(text.ends_with("],\"last_error\":\"\",\"last_cycle_malls\":[]}")) << text;
 }
 
 TEST_F(WorkerState, workerLogIsMirroredToTheDebugLogInTheSameOrder) {
@@ -108,6 +108,14 @@ TEST_F(WorkerState, intervalChanges) {
     EXPECT_EQ(messages(s.logs).back(), "주기적 자동 수집이 [일시 정지]되었습니다. (수동 실행 가능)");
   }
 
+  worker_testing::UtcZone utc;
+  // The expected texts come from the C library's UTC calendar, not from the worker's formatter.
+  const auto utcText = [](std::chrono::system_clock::time_point t, const char* pattern) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, pattern, std::gmtime(&secs));
+    return std::string(buf);
+  };
   const auto before = std::chrono::system_clock::now();
   w.setInterval(5);
   const auto after = std::chrono::system_clock::now();
@@ -115,12 +123,12 @@ TEST_F(WorkerState, intervalChanges) {
   EXPECT_EQ(s.intervalMin, 5);
   EXPECT_GE(s.nextInSec, 298);
   EXPECT_LE(s.nextInSec, 300);
-  const bool dueAtFiveMinutes =
-      s.nextSyncAt == worker::wireTime(before + 5min) || s.nextSyncAt == worker::wireTime(after + 5min);
+  const bool dueAtFiveMinutes = s.nextSyncAt == utcText(before + 5min, "%Y-%m-%d %H:%M:%S") ||
+                                s.nextSyncAt == utcText(after + 5min, "%Y-%m-%d %H:%M:%S");
   EXPECT_TRUE(dueAtFiveMinutes) << s.nextSyncAt;
   const std::string line = messages(s.logs).back();
-  EXPECT_TRUE(line == "수집 주기가 [5분]으로 변경되었습니다. 다음 수집: " + worker::clockTime(before + 5min) ||
-              line == "수집 주기가 [5분]으로 변경되었습니다. 다음 수집: " + worker::clockTime(after + 5min))
+  EXPECT_TRUE(line == "수집 주기가 [5분]으로 변경되었습니다. 다음 수집: " + utcText(before + 5min, "%H:%M:%S") ||
+              line == "수집 주기가 [5분]으로 변경되었습니다. 다음 수집: " + utcText(after + 5min, "%H:%M:%S"))
       << line;
 
   // A huge interval is stored and shown as given; only the time arithmetic is capped.
@@ -130,7 +138,8 @@ TEST_F(WorkerState, intervalChanges) {
 }
 
 TEST_F(WorkerState, statusTextsFromTheFields) {
-  const auto now = std::chrono::system_clock::now();
+  worker_testing::UtcZone utc;
+  const auto now = worker_testing::kDec16At090507;
   struct Case {
     const char* name;
     std::int64_t interval;
@@ -140,8 +149,8 @@ TEST_F(WorkerState, statusTextsFromTheFields) {
   };
   const std::vector<Case> cases{
       {"unset", 10, std::nullopt, "준비 중...", 0},
-      {"ahead, fraction cut off", 10, now + 90s + 900ms, worker::wireTime(now + 90s + 900ms), 90},
-      {"in the past: due or running", 10, now - 5s, worker::wireTime(now - 5s), 0},
+      {"ahead, fraction cut off", 10, now + 90s + 900ms, "2026-12-16 09:06:37", 90},
+      {"in the past: due or running", 10, now - 5s, "2026-12-16 09:05:02", 0},
       {"paused wins over a set time", 0, now + 90s, "일시 정지됨", 0},
       {"negative interval", -1, std::nullopt, "일시 정지됨", 0},
   };
@@ -153,9 +162,20 @@ TEST_F(WorkerState, statusTextsFromTheFields) {
     const auto s = worker::makeStatus(f, now);
     EXPECT_EQ(s.nextSyncAt, c.nextText) << c.name;
     EXPECT_EQ(s.nextInSec, c.nextInSec) << c.name;
-    EXPECT_EQ(s.lastSyncAt, worker::wireTime(now)) << c.name;
+    EXPECT_EQ(s.lastSyncAt, "2026-12-16 09:05:07") << c.name;
   }
-  EXPECT_TRUE(std::regex_match(worker::wireTime(now), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+  EXPECT_EQ(worker::clockTime(now), "09:05:07");
+  EXPECT_EQ(worker::clockTime(now + 3h + 30min), "12:35:07");
+  EXPECT_EQ(worker::wireTime(std::chrono::system_clock::from_time_t(1767225599)), "2025-12-31 23:59:59");
+}
+
+TEST_F(WorkerState, watchdogTextsNameTheConfiguredLimit) {
+  EXPECT_EQ(worker::watchdogLine(75s),
+            "⚠️ [Watchdog 복구] 수집 작업 지연(75초 초과) 감지: 작업을 안전하게 강제 취소하고 정상 상태(IDLE)로 복구했습니다.");
+  EXPECT_EQ(worker::limitSeconds(200ms), "0.2");
+  EXPECT_EQ(worker::limitSeconds(120s), "120");
+  EXPECT_EQ(worker::giveUpError(75s),
+            "수집 작업 지연(75초 초과): 사이클을 강제 취소했습니다. 이번 수집은 완료되지 않았습니다.");
 }
 
 TEST_F(WorkerState, logKeepsTheSeventyNewestLines) {

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -172,6 +175,38 @@ struct ScriptedMarketplaces {
 };
 
 // The worker log without the "[HH:MM:SS] " prefix of each line.
+// Local time is UTC while it lives, so time texts can be checked against literal times.
+class UtcZone {
+ public:
+  UtcZone() {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    set("UTC0");
+  }
+  ~UtcZone() { set(saved_ ? saved_->c_str() : nullptr); }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+
+ private:
+  static void set(const char* value) {
+#ifdef _WIN32
+    _putenv_s("TZ", value ? value : "");
+    _tzset();
+#else
+    if (value) {
+      ::setenv("TZ", value, 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+#endif
+  }
+  std::optional<std::string> saved_;
+};
+
+// 2026-12-16 09:05:07 UTC.
+inline const std::chrono::system_clock::time_point kDec16At090507 =
+    std::chrono::system_clock::from_time_t(1797411907);
+
 inline std::vector<std::string> messages(const std::vector<std::string>& logs) {
   std::vector<std::string> out;
   for (const auto& l : logs) out.push_back(l.size() >= 11 ? l.substr(11) : l);
