@@ -1,7 +1,9 @@
 #include "agy/agy_cli.h"
 
 #include "agy/tool_answer.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
+#include "util/strings.h"
 
 namespace agy {
 
@@ -22,6 +24,15 @@ bool isAbsoluteFolder(const std::string& dir) {
   return (dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')) || dir.rfind("\\\\", 0) == 0;
 }
 
+// Only the extensions of programs that Windows starts directly: a .bat or .cmd shim (the way npm
+// installs command-line tools) runs through cmd.exe, which would read the prompt's sheet cells by
+// its own rules, so a crafted cell could run a command.
+bool startsDirectly(const std::string& ext) {
+  return util::iequals(ext, ".exe") || util::iequals(ext, ".com");
+}
+
+bool isShellScript(const std::string& path) { return platform::isBatchFile(path); }
+
 std::vector<std::string> programFileNames(const AgySearchEnv& search, const char* name) {
   std::vector<std::string> names;
   const std::string list = search.env("PATHEXT").value_or("");
@@ -30,11 +41,12 @@ std::vector<std::string> programFileNames(const AgySearchEnv& search, const char
     auto end = list.find(';', start);
     if (end == std::string::npos) end = list.size();
     std::string ext = list.substr(start, end - start);
-    if (!ext.empty()) names.push_back(name + (ext[0] == '.' ? ext : "." + ext));
+    if (!ext.empty() && ext[0] != '.') ext = "." + ext;
+    if (startsDirectly(ext)) names.push_back(name + ext);
     start = end + 1;
   }
   if (names.empty()) {
-    for (const char* ext : {".com", ".exe", ".bat", ".cmd"}) names.push_back(name + std::string(ext));
+    for (const char* ext : {".com", ".exe"}) names.push_back(name + std::string(ext));
   }
   return names;
 }
@@ -42,6 +54,8 @@ std::vector<std::string> programFileNames(const AgySearchEnv& search, const char
 constexpr char kPathListSeparator = ':';
 
 bool isAbsoluteFolder(const std::string& dir) { return dir.front() == '/'; }
+
+bool isShellScript(const std::string&) { return false; }
 
 std::vector<std::string> programFileNames(const AgySearchEnv&, const char* name) { return {name}; }
 #endif
@@ -85,7 +99,8 @@ std::string findAgyBinary(const AgySearchEnv& search) {
     candidates.push_back(platform::joinPath(*home, "AppData/Local/agy/bin/agy.exe"));
   }
   for (const auto& c : candidates) {
-    if (search.kind(c) == platform::FileKind::Other) return c;
+    // A batch file named by AGY_PATH is passed over for the same reason as on the PATH search.
+    if (search.kind(c) == platform::FileKind::Other && !isShellScript(c)) return c;
   }
   return searchPath(search, "agy");
 }
@@ -99,6 +114,8 @@ std::vector<std::string> analyzeArguments(const SampleRows& rows) {
 
 std::string probeAgyVersion(const std::string& agyBin, std::chrono::milliseconds timeout, const ProcessRunner& run) {
   const auto result = run(platform::ProcessCommand{agyBin, {"--version"}, "", timeout});
+  // A probe that was killed or failed printed no version, whatever it wrote before it ended.
+  if (!result.errorText().empty()) return "";
   return std::string(trimSpace(result.output));
 }
 
@@ -109,8 +126,9 @@ std::variant<LocalPackingColumnMapping, std::string> runLocalAgyAnalyzeSheet(con
                                                                              const ProcessRunner& run) {
   const auto result = run(platform::ProcessCommand{agyBin, analyzeArguments(sampleRows), workDir, timeout});
   const std::string error = result.errorText();
-  // A run that failed but printed something is read all the same: the answer may be complete.
-  if (!error.empty() && result.output.empty()) return "agy 실행 실패: " + error;
+  // A run killed at its limit or ended with a non-zero status has failed, even when what it
+  // printed happens to parse: it may be a half-written or stale answer.
+  if (!error.empty()) return "agy 실행 실패: " + error;
   return readAnalyzeOutput(result.output);
 }
 

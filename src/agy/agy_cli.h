@@ -31,7 +31,8 @@ struct AgySearchEnv {
 
 // AGY_PATH, then <home>/.gemini/bin/agy.exe and <home>/AppData/Local/agy/bin/agy.exe (home from
 // USERPROFILE, else HOME), then "agy" on PATH. A PATH hit in a relative folder (an empty entry or
-// ".": the current folder) fails the search. "" when nothing is found. Nothing is cached.
+// ".": the current folder) fails the search. On Windows only .exe and .com programs are taken (a
+// .bat/.cmd file would run through cmd.exe). "" when nothing is found. Nothing is cached.
 [[nodiscard]] std::string findAgyBinary(const AgySearchEnv& search);
 [[nodiscard]] std::string findLocalAgyBinary();
 
@@ -40,7 +41,8 @@ using ProcessRunner = std::function<platform::ProcessResult(const platform::Proc
 // The nine arguments of an analysis run.
 [[nodiscard]] std::vector<std::string> analyzeArguments(const SampleRows& rows);
 
-// "--version", killed after `timeout`; its output trimmed. Exit status and errors are not looked at.
+// "--version", killed after `timeout`; its output trimmed. "" when it did not start, was killed or
+// exited with a status other than 0.
 [[nodiscard]] std::string probeAgyVersion(const std::string& agyBin, std::chrono::milliseconds timeout,
                                           const ProcessRunner& run = platform::runProcess);
 

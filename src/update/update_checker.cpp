@@ -17,9 +17,12 @@ void checkForUpdates(const CheckerConfig& config, UpdateState& state) {
   req.timeout = config.timeout;
   auto ctx = util::Context::background().withTimeout(config.timeout);
   auto result = config.http->send(req, ctx);
-  if (!result.ok) return;
+  // An error answer (a 500 page, a refusal) offers nothing, whatever its body says.
+  if (!result.ok || result.status < 200 || result.status > 299) return;
   auto resp = decodeCheckResponse(result.body);
-  if (!resp || !offersUpdate(*resp, app::kProgramVersion)) return;
+  if (!resp) return;
+  state.markChecked();
+  if (!offersUpdate(*resp, app::kProgramVersion)) return;
   state.announce(resp->latestVersion, resp->sha256);
   util::logLine(util::format("[Updater] 신규 버전 발견: %s (현재: %s). 사용자가 UI에서 적용할 때까지 대기합니다.\n",
                              resp->latestVersion.c_str(), app::kProgramVersion.data()));

@@ -9,6 +9,11 @@ void UpdateState::announce(const std::string& version, const std::string& digest
   announcedDigest_ = digest;
 }
 
+void UpdateState::markChecked() {
+  std::lock_guard lock(updateMu);
+  checked_ = true;
+}
+
 std::string UpdateState::announcedDigest() const {
   std::lock_guard lock(updateMu);
   return announcedDigest_;
@@ -37,7 +42,7 @@ void UpdateState::setProgress(long long received, long long expected) {
 
 UpdateSnapshot UpdateState::snapshot() const {
   std::lock_guard lock(updateMu);
-  return UpdateSnapshot{announced_, announcedVersion_, isUpdating, phase_, received_, expected_};
+  return UpdateSnapshot{checked_, announced_, announcedVersion_, isUpdating, phase_, received_, expected_};
 }
 
 const char* phaseName(InstallPhase phase) {

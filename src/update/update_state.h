@@ -10,6 +10,7 @@ namespace update {
 enum class InstallPhase { Idle, Downloading, Verifying, Restarting, Failed };
 
 struct UpdateSnapshot {
+  bool checked = false;          // a check got a readable success answer since start
   bool announced = false;        // a newer version has been announced since start
   std::string latestVersion;     // its version text
   bool updating = false;         // isUpdating
@@ -22,6 +23,8 @@ class UpdateState {
  public:
   // The checker found a newer version: keep its digest for the installer.
   void announce(const std::string& version, const std::string& digest);
+  // A check got a readable success answer: "no update" from now on is a finding, not a guess.
+  void markChecked();
   // "" when nothing has been announced.
   [[nodiscard]] std::string announcedDigest() const;
 
@@ -36,6 +39,7 @@ class UpdateState {
  private:
   mutable std::mutex updateMu;
   bool isUpdating = false;
+  bool checked_ = false;
   bool announced_ = false;
   std::string announcedVersion_;
   std::string announcedDigest_;

@@ -25,6 +25,7 @@ net::Response handleUpdaterStatus(const net::Request& req, const UpdateState& st
   json::Sorted download = nullptr;
   if (s.updating) download = {{"received_bytes", s.receivedBytes}, {"expected_bytes", s.expectedBytes}};
   json::Sorted answer = {
+      {"checked", s.checked},
       {"update_available", s.announced},
       {"latest_version", s.latestVersion},
       {"updating", s.updating},

@@ -120,9 +120,9 @@ TEST_F(AgyCli, exitStatusTimeOutAndStartFailure) {
   };
   const std::vector<Case> cases{
       {"exit 1, nothing printed", {{"exit_status", "1"}}, "agy 실행 실패: exit status 1"},
-      {"exit 1 after a complete answer", {{"exit_status", "1"}, {"answer.txt", kSuccess}}, ""},
+      {"exit 1 after a complete answer", {{"exit_status", "1"}, {"answer.txt", kSuccess}}, "agy 실행 실패: exit status 1"},
       {"still running at the limit, nothing printed", {{"hang", ""}}, kKilled},
-      {"still running after printing the answer", {{"hang", ""}, {"answer.txt", kSuccess}}, ""},
+      {"still running after printing the answer", {{"hang", ""}, {"answer.txt", kSuccess}}, kKilled},
       {"output closed but still running", {{"hang_closed", ""}}, kKilled},
       {"answer without SUCCESS", {{"answer.txt", R"({"status":"FAILED","error":"login required"})"}},
        "agy 분석 미완료: login required"},
@@ -146,6 +146,11 @@ TEST_F(AgyCli, versionProbe) {
   fs::remove(toolDir_ / "version.txt");
   script("version.stderr", "agy 1.4.2\n");
   EXPECT_EQ(agy::probeAgyVersion(tool(), 4s), "");
+  fs::remove(toolDir_ / "version.stderr");
+  script("version.txt", "agy version 1.4.2\n");
+  script("exit_status", "1");
+  EXPECT_EQ(agy::probeAgyVersion(tool(), 4s), "");
+  fs::remove(toolDir_ / "exit_status");
 }
 
 TEST_F(AgyCli, discoveryOnARealFileTree) {

@@ -62,11 +62,13 @@ TEST(AgyRun, runFailuresAndWhatTheyPrinted) {
   const std::vector<Case> cases{
       {"did not start", notStarted, "agy 실행 실패: start /opt/agy/agy: permission denied"},
       {"exit 1, nothing printed", exited(1, ""), "agy 실행 실패: exit status 1"},
-      {"exit 1 with a complete answer is accepted", exited(1, kSuccess), ""},
+      // A failed run's output is not used, even when it parses.
+      {"exit 1 with a complete answer", exited(1, kSuccess), "agy 실행 실패: exit status 1"},
       {"killed, nothing printed", killedSilent, "agy 실행 실패: signal: killed"},
-      {"killed after printing the answer", killedAfterAnswer, ""},
+      {"killed after printing the answer", killedAfterAnswer, "agy 실행 실패: signal: killed"},
       {"exit 0, nothing printed", exited(0, ""), "agy JSON 응답 파싱 실패: unexpected end of JSON input"},
-      {"exit 2 with an error text", exited(2, "usage: agy ...\n"), "agy JSON 응답 파싱 실패: "},
+      {"exit 2 with an error text", exited(2, "usage: agy ...\n"), "agy 실행 실패: exit status 2"},
+      {"exit 0 with an error text", exited(0, "usage: agy ...\n"), "agy JSON 응답 파싱 실패: "},
   };
   for (const auto& c : cases) {
     ScriptedRunner fake{c.result, {}};
@@ -88,11 +90,16 @@ TEST(AgyRun, versionProbeTrimsWhatWasPrinted) {
   };
   platform::ProcessResult notStarted;
   notStarted.startError = "start x: no such file or directory";
+  platform::ProcessResult killedProbe = exited(0, "1.0\n");
+  killedProbe.killed = true;
+  killedProbe.exitStatus = -1;
+  killedProbe.signal = 9;
   const std::vector<Case> cases{
       {"trimmed", exited(0, "  agy 1.4.2 (build 77)\r\n"), "agy 1.4.2 (build 77)"},
-      {"exit status ignored", exited(3, "1.0\n"), "1.0"},
+      {"non-zero exit status", exited(3, "1.0\n"), ""},
       {"nothing printed", exited(0, ""), ""},
       {"did not start", notStarted, ""},
+      {"killed after printing", killedProbe, ""},
   };
   for (const auto& c : cases) {
     ScriptedRunner fake{c.result, {}};

@@ -55,9 +55,10 @@ TEST(UpdateChecker, announcesOnlyANewerOfferAndLogsEveryFinding) {
       {"undecodable answer is dropped", RecordingHttpClient::answer(200, "<html>"), "", 0},
       {"newer version is announced", RecordingHttpClient::answer(200, offer("2.3.0", kDigest)), kDigest, 1},
       {"same finding logs again", RecordingHttpClient::answer(200, offer("2.3.0", kDigest)), kDigest, 2},
-      {"error status with an offer counts", RecordingHttpClient::answer(500, offer("2.3.0", "AB")), "AB", 3},
-      {"older offer keeps the digest", RecordingHttpClient::answer(200, offer("2.10.0", "CD")), "AB", 3},
-      {"nothing offered keeps the digest", RecordingHttpClient::answer(200, R"({"update_needed":false})"), "AB", 3},
+      {"error status with an offer is dropped", RecordingHttpClient::answer(500, offer("2.4.0", "AB")), kDigest, 2},
+      {"refusal with an offer is dropped", RecordingHttpClient::answer(401, offer("2.4.0", "AB")), kDigest, 2},
+      {"older offer keeps the digest", RecordingHttpClient::answer(200, offer("2.10.0", "CD")), kDigest, 2},
+      {"nothing offered keeps the digest", RecordingHttpClient::answer(200, R"({"update_needed":false})"), kDigest, 2},
   };
   LogCapture log;
   auto http = std::make_shared<RecordingHttpClient>();
@@ -72,6 +73,27 @@ TEST(UpdateChecker, announcesOnlyANewerOfferAndLogsEveryFinding) {
   }
   EXPECT_EQ(state.snapshot().latestVersion, "2.3.0");
   EXPECT_TRUE(state.snapshot().announced);
+}
+
+TEST(UpdateChecker, onlyAReadableSuccessAnswerCountsAsChecked) {
+  struct Case {
+    const char* name;
+    net::HttpResult answer;
+    bool checked;
+  };
+  const std::vector<Case> cases{
+      {"transport error", RecordingHttpClient::failure("connection refused"), false},
+      {"error status", RecordingHttpClient::answer(500, R"({"update_needed":false})"), false},
+      {"unreadable", RecordingHttpClient::answer(200, "<html>"), false},
+      {"nothing offered", RecordingHttpClient::answer(200, R"({"update_needed":false})"), true},
+  };
+  for (const auto& c : cases) {
+    auto http = std::make_shared<RecordingHttpClient>(c.answer);
+    update::UpdateState state;
+    update::checkForUpdates(configFor(http), state);
+    EXPECT_EQ(state.snapshot().checked, c.checked) << c.name;
+    EXPECT_FALSE(state.snapshot().announced) << c.name;
+  }
 }
 
 // The schedule against a clock that advances only when the checker sleeps or a check runs.
