@@ -1,6 +1,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -107,10 +108,63 @@ TEST_F(ErpStateFile, saveThatCannotBeWrittenIsAnErrorAndKeepsNothingHalfWritten)
 
 TEST_F(ErpStateFile, saveReplacesWholeFileWithoutLeftovers) {
   host::ErpStateRoute route(file());
-  call(route, "POST", std::string(100000, 'x'));
-  call(route, "POST", "short");
+  call(route, "POST", "{\"memo\":\"" + std::string(100000, 'x') + "\"}");
+  call(route, "POST", "{}");
   std::ifstream in(file());
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "short");
+  EXPECT_EQ(content, "{}");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ErpStateFile, aDocumentThatCannotBeReadIsNeverSavedOver) {
+  // A folder where the file should be: present, but nothing can read it.
+  std::filesystem::create_directories(file());
+  host::ErpStateRoute route(file());
+  const auto read = call(route, "GET");
+  EXPECT_EQ(read.status, 500);
+  EXPECT_EQ(read.body, "{\"error\":\"unreadable\"}\n");
+  const auto save = call(route, "POST", "{\"staffUsers\":[]}");
+  EXPECT_EQ(save.status, 500);
+  EXPECT_EQ(save.body, "{\"error\":\"unreadable\"}\n");
+  EXPECT_TRUE(std::filesystem::is_directory(file()));
+}
+
+TEST_F(ErpStateFile, aDocumentThatIsNotJsonIsBackedUpBeforeTheSave) {
+  const std::vector<std::string> unusable{"{\"staffUsers\":[{\"user_id\":\"kim\"", "abc", "[1,2]"};
+  for (const auto& stored : unusable) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::ofstream(file(), std::ios::binary) << stored;
+    host::ErpStateRoute route(file());
+    EXPECT_EQ(call(route, "GET").body, stored) << "the page decides what it can use";
+    EXPECT_EQ(call(route, "POST", "{\"a\":1}").body, "{\"success\":true}") << stored;
+    EXPECT_EQ(call(route, "GET").body, "{\"a\":1}") << stored;
+    std::vector<std::filesystem::path> backups;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      if (e.path().filename() != "workstation_erp_state.json") backups.push_back(e.path());
+    }
+    ASSERT_EQ(backups.size(), 1u) << stored;
+    EXPECT_TRUE(std::regex_match(backups[0].filename().string(),
+                                 std::regex(R"(workstation_erp_state\.json\.unreadable-\d{8}-\d{6}\.bak)")))
+        << backups[0];
+    std::ifstream in(backups[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), stored);
+    // A JSON object is replaced without a copy.
+    EXPECT_EQ(call(route, "POST", "{\"a\":2}").body, "{\"success\":true}");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
+  }
+}
+
+TEST(ErpStateDocument, jsonObjectsAndBackupNames) {
+  struct Case {
+    const char* bytes;
+    bool object;
+  };
+  for (const auto& c : {Case{"{}", true}, Case{" \n{\"a\":[1]}\r\n", true}, Case{"{\"a\":", false},
+                        Case{"[]", false}, Case{"null", false}, Case{"{} {}", false}, Case{"", false}}) {
+    EXPECT_EQ(host::isJsonObjectDocument(c.bytes), c.object) << c.bytes;
+  }
+  int asked = 0;
+  const auto name = host::backupPathFor("/s/state.json", 0, [&](const std::string&) { return ++asked < 3; });
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(/s/state\.json\.unreadable-\d{8}-\d{6}-3\.bak)"))) << name;
 }
