@@ -5,6 +5,7 @@
 #include "net/proxy_internal.h"
 #include "net/reverse_proxy.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -25,24 +26,30 @@ namespace {
 // Easy handles keep their connections to the cloud server alive between requests.
 class HandlePool {
  public:
+  // A handle ready for a new transfer; null when libcurl cannot make one.
   CURL* take() {
+    CURL* h = nullptr;
     {
       std::lock_guard lock(mu_);
       if (!idle_.empty()) {
-        CURL* h = idle_.back();
+        h = idle_.back();
         idle_.pop_back();
-        curlApi().easy_reset(h);
-        return h;
       }
+    }
+    if (h) {
+      curlApi().easy_reset(h);  // outside the lock: other requests need not wait for it
+      return h;
     }
     initCurlOnce();
     return curlApi().easy_init();
   }
   void give(CURL* h) {
-    std::lock_guard lock(mu_);
-    if (idle_.size() < 32) {
-      idle_.push_back(h);
-      return;
+    {
+      std::lock_guard lock(mu_);
+      if (idle_.size() < 32) {
+        idle_.push_back(h);
+        return;
+      }
     }
     curlApi().easy_cleanup(h);
   }
@@ -92,13 +99,26 @@ struct Transfer {
   bool flushEach = false;
   long long length = -1;
   bool cancelled = false;
+  bool sentWhole = false;  // head and whole body went out as one answer
+  std::chrono::steady_clock::time_point nextGoneCheck = std::chrono::steady_clock::now() + kGoneCheckEvery;
 
-  void sendHead() {
+  // Asking the socket whether the client left is a system call, and libcurl reports progress
+  // several times per exchange: a short exchange never asks, a long one asks this often.
+  static constexpr std::chrono::milliseconds kGoneCheckEvery{20};
+
+  // Sends the head; with the body's first piece when that piece is the whole declared body (the
+  // usual small JSON answer), so head and body leave in one write instead of two.
+  void sendHead(std::string_view firstPiece = {}) {
     if (headSent) return;
     headSent = true;
     ClientHead head = clientHead(headers);
     flushEach = head.flushEach;
     length = head.length;
+    if (!firstPiece.empty() && head.length == static_cast<long long>(firstPiece.size())) {
+      sentWhole = true;
+      ex.respond(Response{status, std::move(head.headers), std::string(firstPiece)});
+      return;
+    }
     if (!ex.beginStream(status, head.headers, head.length)) clientFailed = true;
   }
 };
@@ -134,9 +154,13 @@ size_t onHeader(char* data, size_t size, size_t n, void* userdata) {
 
 size_t onBody(char* data, size_t size, size_t n, void* userdata) {
   auto* t = static_cast<Transfer*>(userdata);
-  t->sendHead();
-  if (t->clientFailed) return 0;
-  if (!t->ex.writeBody(std::string_view(data, size * n), t->flushEach)) {
+  const std::string_view piece(data, size * n);
+  if (!t->headSent) {
+    t->sendHead(piece);
+    if (t->sentWhole) return size * n;
+  }
+  if (t->clientFailed || t->sentWhole) return 0;  // nothing may follow a whole answer
+  if (!t->ex.writeBody(piece, t->flushEach)) {
     t->clientFailed = true;
     return 0;
   }
@@ -145,6 +169,9 @@ size_t onBody(char* data, size_t size, size_t n, void* userdata) {
 
 int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(userdata);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < t->nextGoneCheck) return 0;
+  t->nextGoneCheck = now + Transfer::kGoneCheckEvery;
   if (t->ex.clientGone()) {
     t->cancelled = true;
     return 1;
@@ -170,6 +197,10 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
 
   HandleLease lease{pool, pool.take()};
   CURL* h = lease.h;
+  if (!h) {
+    logProxyError("libcurl cannot start a transfer");
+    return ex.respond(Response{502, {}, {}});
+  }
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
@@ -209,6 +240,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
     return;
   }
   if (t.clientFailed) return ex.abort();
+  if (t.sentWhole) return;
   t.sendHead();
   ex.endStream(t.trailers);
 }
