@@ -17,9 +17,10 @@ const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
 const ready = [];
 const home = [];
-// The cloud's answer to the login call: mostly its password hashing (PBKDF2, 600,000 rounds), which
-// is the cloud's cost, not the page's; reported so the page's own share can be read off.
+// The cloud's answer to the login call: mostly its password hashing (Argon2id), which is the cloud's
+// cost, not the page's; taken off each run's home time to give the page's own share.
 const login = [];
+const pageShare = [];
 try {
   for (let i = 0; i <= runs; i++) {
     // A fresh context per run: no cache, no stored session.
@@ -45,9 +46,12 @@ try {
     ready.push(readyMs);
     home.push(homeMs);
     login.push(loginMs);
+    pageShare.push(homeMs - loginMs);
   }
 } finally {
   await browser.close();
   await servers.stop();
 }
-console.log(JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login) }));
+console.log(
+  JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login), pageShare: stats(pageShare) }),
+);

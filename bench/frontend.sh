@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 resultsDir="$root/bench/results"
+loadAtStart=$(cut -d' ' -f1-3 /proc/loadavg)
 mkdir -p "$resultsDir"
 
 [ -x build/release/bin/brimvault ] && [ -x build/release/bin/brimvault-devcloud ] ||
@@ -26,15 +27,17 @@ fontBytes=$(find ui/fonts -type f -printf '%s\n' | awk '{s += $1} END {print s}'
 field() { node -e "const t = JSON.parse(process.argv[1]); console.log(t.$2.toFixed(1))" "$timings" "$1"; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 <= g + 0) ? "met" : "MISSED" }'; }
 readyMedian=$(field x ready.median) homeMedian=$(field x home.median)
+loginMedian=$(field x login.median) shareMedian=$(field x pageShare.median)
 
 summary=$(
   echo "Brimvault WorkStation front-end benchmark  $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
-  echo "host: $(nproc) CPUs; $(/usr/bin/chromium --version 2>/dev/null | head -1), headless; product + devcloud on loopback"
+  echo "host: $(nproc) CPUs, load $loadAtStart at start, $(cut -d' ' -f1-3 /proc/loadavg) at the end; $(/usr/bin/chromium --version 2>/dev/null | head -1), headless; product + devcloud on loopback"
   echo
   printf '%-46s %8s %8s %8s\n' "ms, $(field x runs | cut -d. -f1) runs after one warm-up" "median" "min" "max"
   printf '%-46s %8s %8s %8s\n' "navigation -> interactive login view" "$readyMedian" "$(field x ready.min)" "$(field x ready.max)"
   printf '%-46s %8s %8s %8s\n' "login submit -> home screen drawn" "$homeMedian" "$(field x home.min)" "$(field x home.max)"
-  printf '%-46s %8s %8s %8s\n' "  of which the cloud's login answer" "$(field x login.median)" "$(field x login.min)" "$(field x login.max)"
+  printf '%-46s %8s %8s %8s\n' "  of which the cloud's login answer" "$loginMedian" "$(field x login.min)" "$(field x login.max)"
+  printf '%-46s %8s %8s %8s\n' "  the rest: the page's own share" "$shareMedian" "$(field x pageShare.min)" "$(field x pageShare.max)"
   echo
   printf '%-46s %8s\n' "page files without fonts (bytes)" "$pageBytes"
   printf '%-46s %8s\n' "fonts (bytes)" "$fontBytes"
@@ -42,6 +45,8 @@ summary=$(
   printf '%-46s %10s %10s %8s\n' "goal" "value" "target" "result"
   printf '%-46s %10s %10s %8s\n' "login view interactive" "${readyMedian} ms" "<= 300 ms" "$(verdict "$readyMedian" 300)"
   printf '%-46s %10s %10s %8s\n' "home screen after submit" "${homeMedian} ms" "<= 500 ms" "$(verdict "$homeMedian" 500)"
+  printf '%-46s %10s %10s %8s\n' "home screen, minus the cloud's login answer" "${shareMedian} ms" "<= 200 ms" "$(verdict "$shareMedian" 200)"
+  printf '%-46s %10s %10s %8s\n' "the cloud's login answer" "${loginMedian} ms" "<= 100 ms" "$(verdict "$loginMedian" 100)"
   printf '%-46s %10s %10s %8s\n' "page files without fonts" "$((pageBytes / 1024)) KB" "< 200 KB" "$(verdict "$pageBytes" 204799)"
 )
 echo "$summary" | tee "$resultsDir/frontend.txt"

@@ -8,11 +8,13 @@ product="$root/build/release/bin/brimvault"
 productPort=18583            # fixed in the product
 cloudPort=18600              # the product's built-in cloud base URL
 staticPort=${BENCH_STATIC_PORT:-18601}
+nginxProxyPort=${BENCH_NGINX_PROXY_PORT:-18602}   # nginx as a reverse proxy to the cloud stand-in
 duration=${BENCH_DURATION:-4s}
 rounds=${BENCH_ROUNDS:-3}
 startRuns=${BENCH_START_RUNS:-10}
 uiFiles=(${BENCH_UI_FILES:-app.css icon.png})
 resultsDir="$root/bench/results"
+loadAtStart=$(cut -d' ' -f1-3 /proc/loadavg)   # other work on the machine skews every figure
 
 for tool in nginx wrk curl; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (run: make setup)" >&2; exit 1; }
@@ -22,7 +24,7 @@ for exe in "$product" "$root/build/release/bench/bench_first_answer"; do
 done
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for port in "$productPort" "$cloudPort" "$staticPort"; do
+for port in "$productPort" "$cloudPort" "$staticPort" "$nginxProxyPort"; do
   if listening "$port"; then
     echo "bench: port $port is already in use; stop whatever listens there first" >&2
     exit 1
@@ -63,10 +65,11 @@ chmod -R 755 "$work/nginx"
 for f in "${uiFiles[@]}"; do cp "$root/ui/$f" "$work/nginx/www/ui/$f"; done
 chmod 644 "$work/nginx/www/ui/"*
 sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@CLOUD_PORT@|$cloudPort|g" -e "s|@STATIC_PORT@|$staticPort|g" \
+  -e "s|@PROXY_PORT@|$nginxProxyPort|g" \
   "$root/bench/nginx.conf.template" >"$work/nginx/nginx.conf"
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
 nginxPid=$!
-waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 || { cat "$work/nginx/error.log" >&2; exit 1; }
+waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 && waitForPort "$nginxProxyPort" 5 || { cat "$work/nginx/error.log" >&2; exit 1; }
 
 # --- start-up time to the first answer (before the long-running instance takes the port) -----------
 productEnv=(env PATH=/nonexistent TMPDIR="$work/product" APPDATA="$work/product")
@@ -88,6 +91,15 @@ productPid=$!
 waitForPort "$productPort" 10
 sleep 1
 idleRss=$(rssKb "$productPid")
+# Again once the collector's first cycle (2 s after start) has run: its first cloud call loads the
+# HTTP client and TLS library, which the first second does not see.
+deadline=$((SECONDS + 15))
+until curl -sf "http://127.0.0.1:$productPort/api/local/worker/status" | grep -q '"last_sync_at":"[0-9]'; do
+  ((SECONDS < deadline)) || { echo "bench: the collector's first cycle did not end within 15 s" >&2; exit 1; }
+  sleep 0.1
+done
+sleep 1
+cycleRss=$(rssKb "$productPid")
 
 for f in "${uiFiles[@]}"; do  # the same bytes on both sides, or the static ratio means nothing
   a=$(curl -sf "http://127.0.0.1:$productPort/ui/$f" | cksum)
@@ -96,6 +108,8 @@ for f in "${uiFiles[@]}"; do  # the same bytes on both sides, or the static rati
 done
 curl -sf "http://127.0.0.1:$productPort/api/v1/ping" >/dev/null \
   || { echo "bench: the proxied ping fails; is the product's cloud URL $cloudPort?" >&2; exit 1; }
+curl -sf "http://127.0.0.1:$nginxProxyPort/api/v1/ping" >/dev/null \
+  || { echo "bench: nginx's proxied ping fails" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
 
 # --- throughput ----------------------------------------------------------------------------------
 mkdir -p "$resultsDir/raw"
@@ -125,6 +139,7 @@ medianMsOf() {
 load=(-t2 -c16 -d"$duration")
 warm=(-t2 -c16 -d1s)
 p="http://127.0.0.1:$productPort" n="http://127.0.0.1:$staticPort" c="http://127.0.0.1:$cloudPort"
+np="http://127.0.0.1:$nginxProxyPort"
 echo "bench: throughput, 16 keep-alive connections, 2 threads, $rounds rounds of $duration per target"
 runWrk warmup "$p/api/local/version" "${warm[@]}"
 # Rounds go through every target in turn, so a slow spell of the machine hits both sides of a ratio.
@@ -136,6 +151,7 @@ for ((round = 1; round <= rounds; round++)); do
     runWrk "nginx-static-$f-r$round" "$n/ui/$f" "${load[@]}"
   done
   runWrk "proxy-r$round" "$p/api/v1/ping" "${load[@]}"
+  runWrk "nginx-proxy-r$round" "$np/api/v1/ping" "${load[@]}"
 done
 loadedRss=$(rssKb "$productPid")
 threads=$(awk '/^Threads:/ {print $2}' "/proc/$productPid/status")
@@ -145,6 +161,7 @@ echo "bench: latency, 1 connection, 5 s each"
 lat=(-t1 -c1 -d5s --latency)
 runWrk latency-direct "$c/api/v1/ping" "${lat[@]}"
 runWrk latency-proxy "$p/api/v1/ping" "${lat[@]}"
+runWrk latency-nginx-proxy "$np/api/v1/ping" "${lat[@]}"
 runWrk latency-version "$p/api/local/version" "${lat[@]}"
 
 # --- summary -------------------------------------------------------------------------------------
@@ -154,7 +171,7 @@ verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
 
 summary=$(
   echo "Brimvault WorkStation benchmark  $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
-  echo "host: $(nproc) CPUs, $(uname -sr); nginx $(nginx -v 2>&1 | sed 's|.*/||'), worker_processes auto"
+  echo "host: $(nproc) CPUs, $(uname -sr), load $loadAtStart at start, $(cut -d' ' -f1-3 /proc/loadavg) at the end; nginx $(nginx -v 2>&1 | sed 's|.*/||'), worker_processes auto"
   echo
   printf '%-40s %12s\n' "req/s, 16 conn, 2 thr, median of $rounds" "req/s"
   printf '%-40s %12s\n' "product /api/local/version" "$(rpsOf version)"
@@ -165,10 +182,12 @@ summary=$(
   done
   printf '%-40s %12s\n' "product /api/v1/ping (proxied)" "$(rpsOf proxy)"
   printf '%-40s %12s\n' "nginx /api/v1/ping (direct)" "$(rpsOf nginx-ping)"
+  printf '%-40s %12s\n' "nginx /api/v1/ping (nginx as proxy)" "$(rpsOf nginx-proxy)"
   echo
   printf '%-40s %12s\n' "median latency (1 conn)" "ms"
   printf '%-40s %12s\n' "upstream /api/v1/ping direct" "$(medianMsOf latency-direct)"
   printf '%-40s %12s\n' "upstream /api/v1/ping via product" "$(medianMsOf latency-proxy)"
+  printf '%-40s %12s\n' "upstream /api/v1/ping via nginx proxy" "$(medianMsOf latency-nginx-proxy)"
   printf '%-40s %12s\n' "product /api/local/version" "$(medianMsOf latency-version)"
   echo
   printf '%-40s %12s\n' "start-up to first answer ($startRuns runs)" "ms"
@@ -176,6 +195,7 @@ summary=$(
   echo
   printf '%-40s %12s\n' "resident memory (VmRSS)" "MB"
   printf '%-40s %12.1f\n' "idle, 1 s after start" "$(awk -v k="$idleRss" 'BEGIN {print k / 1024}')"
+  printf '%-40s %12.1f\n' "idle, after the first collection cycle" "$(awk -v k="$cycleRss" 'BEGIN {print k / 1024}')"
   printf '%-40s %12.1f\n' "after the loaded runs ($threads threads)" "$(awk -v k="$loadedRss" 'BEGIN {print k / 1024}')"
   echo
   printf '%-40s %10s %10s %8s\n' "goal" "value" "target" "result"
@@ -185,13 +205,19 @@ summary=$(
   done
   r=$(ratio "$(rpsOf version)" "$(rpsOf nginx-ping)")
   printf '%-40s %10s %10s %8s\n' "version route vs nginx fixed JSON" "${r}x" ">= 0.70x" "$(verdict "$r" '>=' 0.7)"
+  r=$(ratio "$(rpsOf proxy)" "$(rpsOf nginx-proxy)")
+  printf '%-40s %10s %10s %8s\n' "proxied req/s vs nginx as proxy" "${r}x" ">= 0.80x" "$(verdict "$r" '>=' 0.8)"
   r=$(ratio "$(rpsOf proxy)" "$(rpsOf nginx-ping)")
   printf '%-40s %10s %10s %8s\n' "proxied vs direct req/s (no goal)" "${r}x" "-" "-"
   added=$(awk -v a="$(medianMsOf latency-proxy)" -v b="$(medianMsOf latency-direct)" 'BEGIN {printf "%.3f", a - b}')
-  printf '%-40s %10s %10s %8s\n' "proxy added median latency" "${added} ms" "<= 0.3 ms" "$(verdict "$added" '<=' 0.3)"
+  printf '%-40s %10s %10s %8s\n' "proxy added median latency" "${added} ms" "<= 0.1 ms" "$(verdict "$added" '<=' 0.1)"
+  added=$(awk -v a="$(medianMsOf latency-nginx-proxy)" -v b="$(medianMsOf latency-direct)" 'BEGIN {printf "%.3f", a - b}')
+  printf '%-40s %10s %10s %8s\n' "nginx proxy added latency (no goal)" "${added} ms" "-" "-"
   printf '%-40s %10s %10s %8s\n' "first answer after exec (median)" "${startMedian} ms" "<= 20 ms" "$(verdict "$startMedian" '<=' 20)"
   idleMb=$(awk -v k="$idleRss" 'BEGIN {printf "%.1f", k / 1024}')
-  printf '%-40s %10s %10s %8s\n' "idle RSS" "${idleMb} MB" "< 12 MB" "$(verdict "$idleRss" '<' 12288)"
+  printf '%-40s %10s %10s %8s\n' "idle RSS, 1 s after start" "${idleMb} MB" "< 10 MB" "$(verdict "$idleRss" '<' 10240)"
+  idleMb=$(awk -v k="$cycleRss" 'BEGIN {printf "%.1f", k / 1024}')
+  printf '%-40s %10s %10s %8s\n' "idle RSS, after the first cycle" "${idleMb} MB" "< 10 MB" "$(verdict "$cycleRss" '<' 10240)"
   if ((${#notes[@]})); then
     echo
     echo "wrk reported errors (these runs are not clean):"
