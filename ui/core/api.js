@@ -229,3 +229,14 @@ export async function postLocalForAnswer(path, body) {
   const data = await res.json().catch(() => null);
   return { ok: res.ok, data };
 }
+
+/**
+ * A multipart form posted straight to the cloud (the packing-list upload goes around the local
+ * proxy). Resolves to the Response; rejects when no answer came.
+ * @param {string} endpoint
+ * @param {FormData} form
+ * @returns {Promise<Response>}
+ */
+export function postCloudForm(endpoint, form) {
+  return pageFetch(`${cloudBase}${endpoint}`, { method: 'POST', body: form });
+}
