@@ -2,7 +2,7 @@
 // cloud's order, and the filters of the order lists. No DOM, no clock of its own.
 
 /**
- * @typedef {{product_code?: string, product_name?: string, option_name?: string, quantity?: number}} OrderItem
+ * @typedef {{product_code?: string, product_name?: string, option_name?: string, quantity?: number, is_gift?: boolean}} OrderItem
  * @typedef {{order_id: string, mall_order_id?: string, mall_name?: string, order_time?: string,
  *   receiver_name?: string, receiver_phone?: string, receiver_addr?: string, tracking_number?: string,
  *   total_amount?: number, order_status?: string, order_memo?: string, items?: OrderItem[]}} Order
@@ -45,4 +45,173 @@ export function firstItem(order) {
  */
 export function listOf(data, key) {
   return data && typeof data === 'object' && Array.isArray(data[key]) ? data[key] : [];
+}
+
+/** Statuses that keep an order out of the dispatch list. */
+export const NOT_FOR_DISPATCH = Object.freeze(['SHIPPED', 'CANCELLED', 'SOLDOUT_CLOSED', 'DISPATCHED']);
+
+/**
+ * Orders matching the search: the keyword (trimmed, any case) in the order id, the mall's order
+ * number, the receiver's name or phone or the tracking number; the status choice against the
+ * resolved status ("ALL" keeps every order).
+ * @param {ResolvedOrder[]} orders
+ * @param {string} keyword
+ * @param {string} status
+ * @returns {ResolvedOrder[]}
+ */
+export function searchOrders(orders, keyword, status) {
+  const kw = keyword.trim().toLowerCase();
+  return orders.filter((o) => {
+    if (status !== 'ALL' && o.status !== status) return false;
+    if (!kw) return true;
+    return [o.order_id, o.mall_order_id, o.receiver_name, o.receiver_phone, o.tracking_number]
+      .some((field) => String(field ?? '').toLowerCase().includes(kw));
+  });
+}
+
+/**
+ * The goods cell's lines: the order's own items (gift lines the cloud added are left out: this
+ * workstation shows its gift lines from its local record, once), then the local gift lines.
+ * @param {Order} order
+ * @param {{order_id: string, gift_gid: string, qty: number}[]} giftLogs
+ * @returns {{text: string, gift: boolean}[]}
+ */
+export function goodsLines(order, giftLogs) {
+  const own = (Array.isArray(order.items) ? order.items : []).filter((it) => !it.is_gift);
+  const lines = own.map((it) => ({
+    text: `${it.product_name || it.product_code || ''} (${it.option_name || '기본'} × ${it.quantity ?? ''})`,
+    gift: false,
+  }));
+  for (const g of giftLogs) {
+    if (g && g.order_id === order.order_id) lines.push({ text: `[사은품] ${g.gift_gid} (₩0 합포장 × ${g.qty})`, gift: true });
+  }
+  return lines;
+}
+
+/**
+ * Memo rows of the pasted text: first field the order id, the further fields joined by blanks.
+ * @param {string[][]} rows fields of each line
+ * @returns {{order_id: string, memo: string}[]}
+ */
+export function memoRows(rows) {
+  return rows.map(([id, ...rest]) => ({ order_id: id, memo: rest.join(' ').trim() })).filter((r) => r.order_id);
+}
+
+/**
+ * The gift call's body from the form, or null when ids or the gift code are missing.
+ * @param {string[]} orderIds
+ * @param {string} gid
+ * @param {string} option
+ * @param {string} qtyText
+ * @param {string} mode
+ */
+export function giftRequest(orderIds, gid, option, qtyText, mode) {
+  const giftGid = gid.trim();
+  if (orderIds.length === 0 || !giftGid) return null;
+  const parsed = Number.parseInt(qtyText, 10);
+  const quantity = Number.isNaN(parsed) || parsed === 0 ? 1 : parsed;
+  return { order_ids: orderIds, gift_gid: giftGid, gift_option: option.trim(), quantity, mode };
+}
+
+/**
+ * The dispatch list: orders not yet passed on, of the chosen warehouse ("ALL" or "" for every one).
+ * @param {ResolvedOrder[]} orders
+ * @param {string} warehouse
+ * @returns {ResolvedOrder[]}
+ */
+export function dispatchList(orders, warehouse) {
+  return orders.filter((o) => !NOT_FOR_DISPATCH.includes(o.status) && (!warehouse || warehouse === 'ALL' || o.warehouse === warehouse));
+}
+
+export const ORDER_SHEET_HEADERS = Object.freeze(['물류처코드', '주문번호', '쇼핑몰', '수령인', '연락처', '주소', '상품코드', '상품명', '옵션', '수량']);
+
+/**
+ * Lines of the warehouse order sheet: the ticked orders of the list, in list order, first item only.
+ * @param {ResolvedOrder[]} list
+ * @param {string[]} ids
+ * @returns {unknown[][]}
+ */
+export function orderSheetRows(list, ids) {
+  const ticked = new Set(ids);
+  return list.filter((o) => ticked.has(o.order_id)).map((o) => {
+    const it = firstItem(o);
+    return [o.warehouse, o.order_id, o.mall_name, o.receiver_name, o.receiver_phone, o.receiver_addr,
+      it?.product_code, it?.product_name, it?.option_name, it?.quantity ?? 1];
+  });
+}
+
+/**
+ * "YYYY-MM-DD" of the local calendar day: a sheet made at 08:00 in Korea carries that day.
+ * @param {Date} now
+ * @returns {string}
+ */
+export function localDateText(now) {
+  const p = (/** @type {number} */ n) => String(n).padStart(2, '0');
+  return `${now.getFullYear()}-${p(now.getMonth() + 1)}-${p(now.getDate())}`;
+}
+
+/**
+ * @param {string} warehouse the choice's value, "ALL" included
+ * @param {Date} now
+ */
+export function orderSheetName(warehouse, now) {
+  return `물류발주서_${warehouse || 'ALL'}_${localDateText(now)}.csv`;
+}
+
+/**
+ * Invoice entries of the pasted lines: order id, courier ("CJ" when missing), tracking number ("").
+ * @param {string[][]} rows
+ */
+export function invoiceEntries(rows) {
+  return rows.filter((f) => f[0]).map((f) => ({ order_id: f[0], courier_code: f[1] || 'CJ', tracking_number: f[2] || '' }));
+}
+
+/**
+ * Return rows of the pasted lines: order id, type ("RETURN_PICKUP" when missing), reason.
+ * @param {string[][]} rows
+ */
+export function returnRows(rows) {
+  return rows.filter((f) => f[0]).map((f) => ({
+    order_id: f[0], claim_type: f[1] || 'RETURN_PICKUP', claim_reason: f[2] || '고객변심 회수',
+  }));
+}
+
+/**
+ * "YYYY-MM" of the calendar month before the local date.
+ * @param {Date} now
+ */
+export function previousMonth(now) {
+  const d = new Date(now.getFullYear(), now.getMonth() - 1, 1);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}`;
+}
+
+/**
+ * Claims requested in the month "YYYY-MM" (their `requested_at` begins with it).
+ * @template {{requested_at?: string}} C
+ * @param {C[]} claims
+ * @param {string} month
+ * @returns {C[]}
+ */
+export function claimsInMonth(claims, month) {
+  return claims.filter((c) => String(c.requested_at ?? '').startsWith(`${month}-`));
+}
+
+export const BOARD_HEADERS = Object.freeze(['접수번호', '주문번호', '쇼핑몰', '고객명', '유형', '내용', '처리상태', '접수일시']);
+
+/**
+ * @param {string} type "CS" or "QNA"
+ * @param {string} month "YYYY-MM"
+ */
+export function boardFileName(type, month) {
+  return `${type}_월별마감보고_${month.replace('-', '')}.csv`;
+}
+
+/**
+ * The orders the cloud refused, from the `failed` list of its answer, as one text for a notice.
+ * @param {any} data
+ * @returns {string}
+ */
+export function refusedOrdersText(data) {
+  const failed = data && Array.isArray(data.failed) ? data.failed : [];
+  return failed.map((/** @type {any} */ f) => `${f.order_id}: ${f.error}`).join(', ');
 }

@@ -1,0 +1,106 @@
+// The order and customer-service screens: search, matching, gifts, dispatch, invoices, cancel,
+// returns and the report downloads. Selectors live here; actions are named after what staff do.
+export class OrdersPage {
+  /** @param {import('@playwright/test').Page} page */
+  constructor(page) {
+    this.page = page;
+    this.host = page.locator('#dynamicErpScreenHost');
+    this.notice = page.locator('#globalActionToast');
+    this.searchRows = page.locator('#osBody tr');
+    this.dispatchRows = page.locator('#dpBody tr');
+    this.claimRows = page.locator('#rtBody tr');
+    this.ruleRows = page.locator('#mcRules tr');
+    this.waitingLine = page.locator('#mcWaiting');
+    this.monthField = page.locator('#bdMonth');
+  }
+
+  /** @param {string} menuId */
+  async open(menuId) {
+    await this.page.locator(`#erpMenuTree [data-menu-id="${menuId}"]`).click();
+    await this.host.locator('[data-screen]').waitFor();
+  }
+
+  /** @param {string} orderId */
+  searchRow(orderId) {
+    return this.page.locator(`#osBody tr[data-order-id="${orderId}"]`);
+  }
+
+  /** @param {string} orderId */
+  dispatchRow(orderId) {
+    return this.page.locator(`#dpBody tr[data-order-id="${orderId}"]`);
+  }
+
+  /** @param {string} keyword @param {string} [status] */
+  async search(keyword, status = 'ALL') {
+    await this.page.locator('#osKw').fill(keyword);
+    await this.page.locator('#osStatus').selectOption(status);
+    await this.page.locator('[data-action="os-search"]').click();
+  }
+
+  /** @param {string} text */
+  async saveMemos(text) {
+    await this.page.locator('[data-action="os-toggle-memo"]').click();
+    await this.page.locator('#memoBulkText').fill(text);
+    await this.page.locator('[data-action="os-save-memos"]').click();
+  }
+
+  /** @param {string} ids @param {string} gid @param {string} [qty] */
+  async addGifts(ids, gid, qty = '1') {
+    await this.page.locator('#gfOrderIds').fill(ids);
+    await this.page.locator('#gfGid').fill(gid);
+    await this.page.locator('#gfQty').fill(qty);
+    await this.page.locator('[data-action="gf-run"]').click();
+  }
+
+  /** @param {string} mall @param {string} code @param {string} target */
+  async saveMatchRule(mall, code, target) {
+    await this.page.locator('#mcMall').fill(mall);
+    await this.page.locator('#mcMallCode').fill(code);
+    await this.page.locator('#mcTargetGid').fill(target);
+    await this.page.locator('[data-action="mc-save"]').click();
+  }
+
+  /** Ticks only the given orders of the dispatch list. @param {string[]} ids */
+  async tickOnly(ids) {
+    await this.page.locator('input[data-check-group="dp"]').setChecked(false);
+    for (const id of ids) await this.dispatchRow(id).locator('input[type="checkbox"]').check();
+  }
+
+  async closeSoldOut() {
+    await this.page.locator('[data-action="dp-soldout"]').click();
+  }
+
+  async confirmDispatch() {
+    await this.page.locator('[data-action="dp-confirm"]').click();
+  }
+
+  /** @param {string} warehouse */
+  async extractFor(warehouse) {
+    await this.page.locator('#dpWh').selectOption(warehouse);
+    await this.page.locator('[data-action="dp-extract"]').click();
+  }
+
+  /** @param {string} lines @param {'register' | 'modify' | 'cancel'} action */
+  async sendInvoices(lines, action) {
+    await this.page.locator('#invBulkRows').fill(lines);
+    await this.page.locator(`[data-action="inv-${action}"]`).click();
+  }
+
+  /** @param {string} ids @param {'withdraw' | 'cancel'} action */
+  async cancelOrders(ids, action) {
+    await this.page.locator('#cnOrderIds').fill(ids);
+    await this.page.locator(`[data-action="cn-${action}"]`).click();
+  }
+
+  /** @param {string} lines */
+  async submitReturns(lines) {
+    await this.page.locator('#rtRows').fill(lines);
+    await this.page.locator('[data-action="rt-submit"]').click();
+  }
+
+  /** @param {string} month "YYYY-MM" */
+  async downloadReport(month) {
+    await this.monthField.fill(month);
+    await this.page.locator('[data-action="bd-download"]').click();
+  }
+}

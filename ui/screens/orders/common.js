@@ -1,0 +1,54 @@
+// What the order screens share: the resolved order list and the status actions with their notice.
+import { pastedIdList } from '../../core/pasted.js';
+import { refusedOrdersText, resolveOrder } from '../../core/order_logic.js';
+import { erp, inferWhClient, page } from '../../core/state.js';
+import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
+
+export const ORDERS_PATH = '/api/v1/orders?status=ALL';
+export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
+
+/**
+ * The cloud's orders resolved for this workstation; [] for a refused read, null with no answer.
+ * @returns {Promise<import('../../core/order_logic.js').ResolvedOrder[]|null>}
+ */
+export async function loadResolvedOrders() {
+  const orders = await readCloudList(ORDERS_PATH, 'orders');
+  if (orders === null) return null;
+  const local = { orderStates: objectOr(erp.state.orderStates), orderMemos: objectOr(erp.state.orderMemos) };
+  return orders.map((o) => resolveOrder(o, local, inferWhClient));
+}
+
+/**
+ * @param {unknown} value
+ * @returns {Record<string, string>}
+ */
+export function objectOr(value) {
+  return value && typeof value === 'object' && !Array.isArray(value) ? /** @type {Record<string, string>} */ (value) : {};
+}
+
+/**
+ * A status action: the local override first (kept whatever the cloud says), the local save, then
+ * the cloud write awaited, and the notice that tells what happened to each.
+ * @param {{action: string, ids: string[], localStatus: string, what: string, successText: string,
+ *   extra?: Record<string, unknown>}} step
+ * @returns {Promise<boolean>} whether both succeeded
+ */
+export async function statusActionStep({ action, ids, localStatus, what, successText, extra = {} }) {
+  const states = objectOr(erp.state.orderStates);
+  for (const id of ids) states[id] = localStatus;
+  erp.state.orderStates = states;
+  const localSaved = await saveLocalState();
+  const cloud = await cloudWrite(STATUS_ACTION_PATH, { action, order_ids: ids, ...extra });
+  const refused = refusedOrdersText(cloud.data);
+  const withRefused = refused && !cloud.ok ? { ...cloud, error: `${cloud.error} [${refused}]`.trim() } : cloud;
+  return noticeStep({ what, successText, cloud: withRefused, localSaved, keptLocal: true });
+}
+
+/** @param {string} text */
+export const idsOf = (text) => pastedIdList(text);
+
+/** The logged-in user's id for the records, else the team name. */
+export function actorName() {
+  const staff = page.currentStaff;
+  return (staff && (staff.user_id || staff.username)) || 'CS팀';
+}

@@ -1,0 +1,98 @@
+// Dispatch (미발주 추출·품절종결 & 물류별 발주): orders not yet passed to a warehouse, sold-out closing
+// and order confirmation with the warehouse order sheet.
+import { onAction, showNotice } from '../../core/dom.js';
+import { escapeHtml as e } from '../../core/helpers.js';
+import { ORDER_SHEET_HEADERS, dispatchList, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
+import { erp } from '../../core/state.js';
+import { badgeHtml, rowCheckHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
+import { checkedValues, downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { loadResolvedOrders, statusActionStep } from './common.js';
+
+const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
+const GROUP = 'dp';
+
+/** @type {{live: () => boolean, list: import('../../core/order_logic.js').ResolvedOrder[]}} */
+const screen = { live: () => false, list: [] };
+
+/** @param {HTMLElement} host */
+export async function renderOrderDispatch(host) {
+  screen.live = screenGuard(host);
+  screen.list = [];
+  const warehouses = Array.isArray(erp.state.warehouses) ? erp.state.warehouses : [];
+  host.innerHTML = `<div class="screen" data-screen="order-dispatch">
+    <div class="screen-toolbar">
+      <div class="toolbar-group">
+        <select id="dpWh" class="field field-inline">
+          <option value="ALL">발주 대상 물류처 전체 (9곳)</option>
+          ${warehouses.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} - ${e(w.warehouse_name)} (${e(w.cutoff_time)} 마감)</option>`).join('')}
+        </select>
+        <button type="button" class="btn btn-primary" data-action="dp-extract">🔍 순수 미발주 결제건 자동 추출</button>
+      </div>
+      <div class="toolbar-group">
+        <button type="button" class="btn btn-danger" data-action="dp-soldout">🚫 선택건 [품절 미출고 종결] 처리 (익일 발주 제외)</button>
+        <button type="button" class="btn btn-success" data-action="dp-confirm">📤 선택건 물류별 발주 확정 &amp; 발주서 생성</button>
+      </div>
+    </div>
+    <div class="glass-panel">
+      <div class="panel-head"><h2>🏭 오전 10:30 마감 물류처별 미발주 자동 추출 및 품절종결 관리 (CS 1순위)</h2>${badgeHtml('기발주건 · 품절종결건 100% 자동 제외 (수동 대조 불필요)', 'success')}</div>
+      ${tableHtml({ headers: HEADERS, bodyId: 'dpBody', maxHeight: 540, checkAllGroup: GROUP })}
+    </div>
+  </div>`;
+  await loadDispatch();
+}
+
+async function loadDispatch() {
+  const guard = screen.live;
+  const orders = await loadResolvedOrders();
+  if (orders === null || !guard()) return;
+  screen.list = dispatchList(orders, fieldValue('dpWh') || 'ALL');
+  drawInto(guard, 'dpBody', tableBodyHtml(screen.list, (o) => {
+    const it = firstItem(o);
+    const goods = `${it?.product_name || it?.product_code || '-'} (${it?.option_name || '기본'})`;
+    return `<tr data-order-id="${e(o.order_id)}">
+      <td>${rowCheckHtml(GROUP, o.order_id)}</td>
+      <td><strong>${e(o.order_id)}</strong></td>
+      <td>${e(o.mall_name)}</td>
+      <td>${badgeHtml(o.warehouse, 'primary')}</td>
+      <td>${e(o.receiver_name)}</td>
+      <td>${e(goods)}</td>
+      <td><strong>${e(it?.quantity ?? 1)}</strong></td>
+      <td class="nowrap">${e(o.order_time)}</td>
+      <td>${badgeHtml('미발주 신규', 'warning')}</td>
+    </tr>`;
+  }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' }));
+  const all = document.querySelector(`input[data-check-group="${GROUP}"]`);
+  if (all instanceof HTMLInputElement) all.checked = true;
+}
+
+async function closeSoldOut() {
+  const ids = checkedValues(GROUP);
+  if (ids.length === 0) {
+    showNotice('품절종결 처리할 주문을 체크하세요.', true);
+    return;
+  }
+  await statusActionStep({
+    action: 'SOLDOUT_CLOSE', ids, localStatus: 'SOLDOUT_CLOSED', what: '품절종결',
+    successText: `${ids.length}건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.`,
+  });
+  await loadDispatch();
+}
+
+async function confirmDispatch() {
+  const ids = checkedValues(GROUP);
+  if (ids.length === 0) {
+    showNotice('발주 처리할 주문을 선택하세요.', true);
+    return;
+  }
+  const warehouse = fieldValue('dpWh') || 'ALL';
+  downloadCsv(orderSheetName(warehouse, new Date()), [...ORDER_SHEET_HEADERS], orderSheetRows(screen.list, ids));
+  await statusActionStep({
+    action: 'DISPATCH_CONFIRM', ids, localStatus: 'DISPATCHED', what: '발주 확정', extra: { warehouse_code: warehouse },
+    successText: `${ids.length}건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.`,
+  });
+  await loadDispatch();
+}
+
+onAction('click', 'dp-extract', () => loadDispatch());
+onAction('click', 'dp-soldout', () => closeSoldOut());
+onAction('click', 'dp-confirm', () => confirmDispatch());
