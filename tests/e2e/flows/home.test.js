@@ -9,10 +9,19 @@ test.beforeEach(async ({ loginPage, workstation }) => {
   await expect(workstation.view).toBeVisible();
 });
 
+const CYCLE_DONE = '■ 수집 사이클 완료';
+
 test('a triggered cycle shows its log lines and counters', async ({ request, home }) => {
+  // The worker runs a cycle by itself shortly after start: wait for it to end, so the line looked
+  // for below can only come from the click.
+  await expect.poll(async () => (await workerStatus(request)).last_sync_at, { timeout: 20000 }).not.toBe('-');
+  await expect.poll(async () => (await workerStatus(request)).state, { timeout: 20000 }).toBe('IDLE');
+  const before = home.terminalLines.filter({ hasText: CYCLE_DONE });
+  const done = (await workerStatus(request)).logs.filter((/** @type {string} */ l) => l.includes(CYCLE_DONE)).length;
+  await expect(before).toHaveCount(done);
   await home.collectNow();
   await expect(home.triggerButton).toBeDisabled();
-  await expect(home.terminal).toContainText('■ 수집 사이클 완료', { timeout: 20000 });
+  await expect(before).toHaveCount(done + 1, { timeout: 20000 });
   await expect(home.triggerButton).toBeEnabled();
   const status = await workerStatus(request);
   await expect(home.ordersCounter).toHaveText(`${status.orders_count}건`);
@@ -41,4 +50,16 @@ test('the order table shows at most 30 of the cloud orders', async ({ request, h
   expect(all.orders.length).toBeGreaterThan(30);
   await expect(home.orderRows).toHaveCount(30);
   await expect(home.orderRows.first().locator('td').first()).toHaveText(all.orders[0].order_id);
+});
+
+test('the interval buttons follow the host: paused reads as paused', async ({ request, home }) => {
+  await home.chooseInterval('일시정지');
+  await expect(home.statusText).toHaveText('일시 정지됨 (수동 실행만 가능)');
+  await expect(home.countdown).toHaveText('일시정지');
+  await expect(home.intervalButton('일시정지')).toHaveClass(/active/);
+  expect((await workerStatus(request)).interval_min).toBe(0);
+  await home.chooseInterval('10분');
+  await expect(home.statusText).toHaveText(/가동 중 \(10분 주기\)|통신 진행 중\.\.\./);
+  await expect(home.intervalButton('10분')).toHaveClass(/active/);
+  await expect(home.intervalButton('일시정지')).not.toHaveClass(/active/);
 });

@@ -50,6 +50,7 @@ test('login failures stay on the login view with their message', async ({ reques
   await seedLocalAccount(request, loginPage);
   const cases = [
     { name: 'unknown id: the cloud text', id: 'nobody_here', password: 'whatever', fault: null, message: /^아이디 또는 비밀번호가 올바르지 않습니다\.$/ },
+    { name: 'empty password is refused at the form', id: 'local_yoon', password: '   ', fault: null, message: /^비밀번호를 입력하세요\.$/ },
     { name: 'no route to the cloud, even for a local account', id: 'local_yoon', password: 'local-pass-1', fault: { path: '/api/v1/auth/login', drop: true, times: 100 }, message: /fetch/i },
   ];
   for (const c of cases) {
@@ -95,4 +96,15 @@ test('a quick-login button without a preset fills nothing', async ({ loginPage }
   await loginPage.useQuickAdmin();
   await expect(loginPage.userField).toHaveValue('');
   await expect(loginPage.passwordField).toHaveValue('');
+});
+
+test('a stored account with a blank clear password is given no hash', async ({ request, loginPage }) => {
+  await putLocalState(request, { staffUsers: [LOCAL_ACCOUNT, { ...LOCAL_ACCOUNT, user_id: 'blank_one', password: ' ' }] });
+  await loginPage.open();
+  await expect.poll(async () => (await readLocalState(request)).staffUsers[0].password_hash ?? '', { timeout: 15000 })
+    .toMatch(/^pbkdf2-sha256\$600000\$/);
+  const blank = (await readLocalState(request)).staffUsers[1];
+  expect(blank.user_id).toBe('blank_one');
+  expect(blank).not.toHaveProperty('password');
+  expect(blank).not.toHaveProperty('password_hash');
 });

@@ -5,6 +5,8 @@ export class HomePage {
     this.page = page;
     this.screen = page.locator('#screen-home-worker');
     this.terminal = page.locator('#workerTerminal');
+    this.terminalLines = page.locator('#workerTerminal .terminal-line');
+    this.countdown = page.locator('#workerCountdown');
     this.ordersCounter = page.locator('#workerOrdersTotal');
     this.statusText = page.locator('#workerStatusText');
     this.lastSync = page.locator('#workerLastSync');
@@ -22,6 +24,11 @@ export class HomePage {
   /** @param {string} label "1분" ... "일시정지" */
   async chooseInterval(label) {
     await this.page.locator('[data-action="set-interval"]', { hasText: label }).click();
+  }
+
+  /** @param {string} label */
+  intervalButton(label) {
+    return this.page.locator('[data-action="set-interval"]', { hasText: label });
   }
 
   /** @param {number} row */
