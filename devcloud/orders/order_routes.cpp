@@ -1,9 +1,11 @@
 // Order desk calls of the page: the order list and day figures, invoices, status actions, memos,
-// gift lines and claims.
+// gift lines, matching rules and claims.
 #include <map>
 #include <set>
 
+#include "devcloud/orders/order_rules.h"
 #include "devcloud/orders/order_store.h"
+#include "devcloud/server/records.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
 
@@ -111,19 +113,84 @@ net::Response invoiceBatch(Services& s, Call& call) {
   return applyInvoices(s, "REGISTER_AND_SEND", *lines);
 }
 
+// One refused order of a batch: its id and why.
+void addRefusal(json::Ordered::array_t& failed, const std::string& orderId, const std::string& why) {
+  json::Ordered f;
+  f["order_id"] = orderId;
+  f["error"] = why;
+  failed.push_back(std::move(f));
+}
+
+// A batch with refused orders changes nothing: 422, a summary and each refused order with its reason.
+net::Response refusedBatch(const json::Ordered::array_t& failed) {
+  json::Ordered doc;
+  doc["error"] = util::format("%zu건의 주문이 처리되지 않았습니다.", failed.size());
+  doc["failed"] = failed;
+  return jsonAnswer(doc, 422);
+}
+
+// The one-step invoice screen: every line must name an order whose state allows the action, or the
+// whole batch is refused; what was sent (actor, whether the malls are told) goes to the action log.
 net::Response invoiceOneStep(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
   if (!f) return refusal;
   const std::string action = f->text("action");
+  const bool sendMall = f->boolean("send_mall", false);
+  const std::string bodyActor = f->text("actor");
   static const std::set<std::string> known{"REGISTER_AND_SEND", "MODIFY_INVOICE", "CANCEL_INVOICE"};
   if (f->ok() && !known.count(action)) return errorAnswer(400, "알 수 없는 송장 작업입니다: " + action);
   std::string error;
   auto lines = invoiceLines(*f, false, &error);
   if (!lines) return errorAnswer(400, error);
-  return applyInvoices(s, action, *lines);
+  Db::Transaction tx(s.db);
+  json::Ordered::array_t failed;
+  std::vector<std::string> ids;
+  for (const auto& line : *lines) {
+    auto order = s.db.queryOne(
+        "SELECT order_id, order_status, tracking_number FROM orders WHERE order_id = ? OR mall_order_id = ? LIMIT 1",
+        {line.orderId, line.orderId});
+    if (!order) {
+      addRefusal(failed, line.orderId, "주문을 찾을 수 없습니다.");
+      continue;
+    }
+    if (auto why = refuseInvoiceAction(action, order->text("order_status"), order->text("tracking_number"), line.tracking)) {
+      addRefusal(failed, line.orderId, *why);
+      continue;
+    }
+    ids.push_back(order->text("order_id"));
+  }
+  if (!failed.empty()) return refusedBatch(failed);
+  const std::string now = wireTime(s.now());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto& line = (*lines)[i];
+    if (action == "CANCEL_INVOICE") {
+      s.db.run("UPDATE orders SET courier_code = '', tracking_number = '', shipped_at = '', order_status = 'NEW' "
+               "WHERE order_id = ?",
+               {ids[i]});
+    } else if (action == "MODIFY_INVOICE") {
+      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ? WHERE order_id = ?",
+               {line.courier, line.tracking, ids[i]});
+    } else {
+      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ?, order_status = 'SHIPPED', shipped_at = ? "
+               "WHERE order_id = ?",
+               {line.courier, line.tracking, now, ids[i]});
+    }
+  }
+  nlohmann::json sent = nlohmann::json::array();
+  for (const auto& l : *lines) sent.push_back({{"order_id", l.orderId}, {"courier_code", l.courier}, {"tracking_number", l.tracking}});
+  s.db.run("INSERT INTO invoice_actions (action, invoices, send_mall, changed, mode, actor, received_at) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?)",
+           {action, sent.dump(), std::int64_t{sendMall ? 1 : 0}, static_cast<std::int64_t>(ids.size()), call.mode(),
+            call.actor(bodyActor), now});
+  tx.commit();
+  json::Ordered extra;
+  extra["updated"] = static_cast<std::int64_t>(ids.size());
+  return okAnswer(extra);
 }
 
+// Status actions of the dispatch and cancel screens: every order must exist and its state allow the
+// action, or the whole batch is refused with each refused order named.
 net::Response statusAction(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
@@ -133,18 +200,29 @@ net::Response statusAction(Services& s, Call& call) {
   const std::string warehouse = f->text("warehouse_code");
   const std::string bodyActor = f->text("actor");
   if (!f->ok()) return errorAnswer(400, f->error());
-  static const std::map<std::string, std::string> statusOf{{"SOLDOUT_CLOSE", "SOLDOUT_CLOSED"},
-                                                          {"DISPATCH_CONFIRM", "DISPATCHED"},
-                                                          {"WITHDRAW_CANCEL", "NEW"},
-                                                          {"CANCEL_ORDER", "CANCELLED"}};
-  auto target = statusOf.find(action);
-  if (target == statusOf.end()) return errorAnswer(400, "알 수 없는 주문 상태 작업입니다: " + action);
+  if (!statusAfter(action, "NEW")) return errorAnswer(400, "알 수 없는 주문 상태 작업입니다: " + action);
   if (ids.empty()) return errorAnswer(400, "처리할 주문번호가 없습니다.");
   Db::Transaction tx(s.db);
-  std::int64_t changed = 0;
+  json::Ordered::array_t failed;
+  std::vector<std::pair<std::string, std::string>> changes;  // order id, new status
   for (const auto& id : ids) {
-    changed += s.db.run("UPDATE orders SET order_status = ? WHERE order_id = ? OR mall_order_id = ?",
-                        {target->second, id, id});
+    auto order = s.db.queryOne("SELECT order_id, order_status FROM orders WHERE order_id = ? OR mall_order_id = ? LIMIT 1",
+                               {id, id});
+    if (!order) {
+      addRefusal(failed, id, "주문을 찾을 수 없습니다.");
+      continue;
+    }
+    const std::string current = order->text("order_status");
+    if (auto why = refuseStatusAction(action, current)) {
+      addRefusal(failed, id, *why);
+      continue;
+    }
+    changes.emplace_back(order->text("order_id"), *statusAfter(action, current));
+  }
+  if (!failed.empty()) return refusedBatch(failed);
+  std::int64_t changed = 0;
+  for (const auto& [id, status] : changes) {
+    changed += s.db.run("UPDATE orders SET order_status = ? WHERE order_id = ? AND order_status <> ?", {status, id, status});
   }
   s.db.run("INSERT INTO order_actions (action, order_ids, warehouse_code, changed, mode, actor, received_at) "
            "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -181,7 +259,8 @@ net::Response giftBulk(Services& s, Call& call) {
   const std::string gid(util::trim(f->text("gift_gid")));
   const std::string option(util::trim(f->text("gift_option", "FREE")));
   std::int64_t qty = f->integer("quantity", 1);
-  const std::string mode = f->text("mode", call.mode()) == "PROD" ? "PROD" : "TEST";
+  // Stock is taken only when both the header and the body say PROD (the run-mode rule: TEST takes none).
+  const std::string mode = f->text("mode", call.mode()) == "PROD" && call.mode() == "PROD" ? "PROD" : "TEST";
   if (!f->ok()) return errorAnswer(400, f->error());
   if (ids.empty() || gid.empty()) return errorAnswer(400, "대상 주문번호 목록과 사은품 상품코드를 모두 입력해 주세요.");
   if (qty < 1) qty = 1;
@@ -205,6 +284,78 @@ net::Response giftBulk(Services& s, Call& call) {
   json::Ordered extra;
   extra["added"] = added;
   extra["not_found"] = missing;
+  return okAnswer(extra);
+}
+
+constexpr const char* kMatchRuleKind = "order_match_rule";
+
+// Order lines still waiting for a rule: in "CODE" mode lines whose product code is no product of
+// ours, in "OPTION" mode lines of a known product whose option text names none of its options; a
+// saved rule for the line's code (or option text) counts as matched. Closed orders are left out.
+std::int64_t unmatchedLines(Db& db, const std::string& mode) {
+  const std::string open =
+      "FROM order_items i JOIN orders o USING (order_id) WHERE i.is_gift = 0 AND o.order_status NOT IN "
+      "('CANCELLED', 'SHIPPED', 'SOLDOUT_CLOSED') ";
+  const std::string ruled =
+      "AND NOT EXISTS (SELECT 1 FROM records r WHERE r.kind = ? AND json_extract(r.body, '$.mode') = ? AND "
+      "json_extract(r.body, '$.mall_code') = ";
+  if (mode == "OPTION") {
+    return db.queryOne("SELECT COUNT(*) AS n " + open +
+                           "AND EXISTS (SELECT 1 FROM products p WHERE p.gid = i.product_code) "
+                           "AND NOT EXISTS (SELECT 1 FROM product_options po WHERE po.gid = i.product_code AND "
+                           "po.goption <> '' AND instr(i.option_name, po.goption) > 0) " +
+                           ruled + "i.option_name)",
+                       {kMatchRuleKind, mode})
+        ->integer("n");
+  }
+  return db.queryOne("SELECT COUNT(*) AS n " + open +
+                         "AND NOT EXISTS (SELECT 1 FROM products p WHERE p.gid = i.product_code) " + ruled +
+                         "i.product_code)",
+                     {kMatchRuleKind, mode})
+      ->integer("n");
+}
+
+std::string matchMode(std::string_view mode) { return mode == "OPTION" ? "OPTION" : "CODE"; }
+
+net::Response listMatchRules(Services& s, Call& call) {
+  const std::string mode = matchMode(call.query("mode", "CODE"));
+  json::Ordered::array_t rules;
+  for (const auto& r : s.db.query("SELECT body FROM records WHERE kind = ? AND json_extract(body, '$.mode') = ? "
+                                  "ORDER BY updated_at, record_key",
+                                  {kMatchRuleKind, mode})) {
+    rules.push_back(json::Ordered::parse(r.text("body")));
+  }
+  json::Ordered doc;
+  doc["rules"] = rules;
+  doc["unmatched_count"] = unmatchedLines(s.db, mode);
+  return jsonAnswer(doc);
+}
+
+// A matching rule of the code or option form: one per mode, mall and mall code; saving it again
+// replaces the target.
+net::Response saveMatchRule(Services& s, Call& call) {
+  net::Response refusal;
+  auto f = bodyFields(call, &refusal);
+  if (!f) return refusal;
+  const std::string mode = f->text("mode");
+  const std::string mall(util::trim(f->text("mall_name")));
+  const std::string code(util::trim(f->text("mall_code")));
+  const std::string target(util::trim(f->text("target")));
+  const std::string bodyActor = f->text("actor");
+  if (!f->ok()) return errorAnswer(400, f->error());
+  if (mode != "CODE" && mode != "OPTION") return errorAnswer(400, "알 수 없는 매칭 종류입니다: " + mode);
+  if (code.empty() || target.empty()) return errorAnswer(400, "쇼핑몰 코드(옵션명)와 연결 대상을 모두 입력해 주세요.");
+  const std::string now = wireTime(s.now());
+  json::Ordered rule;
+  rule["mode"] = mode;
+  rule["mall_name"] = mall;
+  rule["mall_code"] = code;
+  rule["target"] = target;
+  rule["saved_at"] = now;
+  const auto version = saveRecord(s.db, kMatchRuleKind, mode + "|" + mall + "|" + code, rule.dump(), call.mode(),
+                                  call.actor(bodyActor), now);
+  json::Ordered extra;
+  extra["version"] = version;
   return okAnswer(extra);
 }
 
@@ -275,6 +426,8 @@ std::vector<Route> orderRoutes(Services& s) {
       {"POST", "/api/v1/erp/orders/status-action", Access::Staff, [&s](Call& c) { return statusAction(s, c); }},
       {"POST", "/api/v1/erp/orders/memo-bulk", Access::Staff, [&s](Call& c) { return memoBulk(s, c); }},
       {"POST", "/api/v1/erp/orders/gift-bulk", Access::Staff, [&s](Call& c) { return giftBulk(s, c); }},
+      {"GET", "/api/v1/erp/orders/match-rules", Access::Open, [&s](Call& c) { return listMatchRules(s, c); }},
+      {"POST", "/api/v1/erp/orders/match-rules", Access::Staff, [&s](Call& c) { return saveMatchRule(s, c); }},
       {"GET", "/api/v1/claims", Access::Open, [&s](Call&) { return listClaims(s); }},
       {"POST", "/api/v1/erp/claims/returns", Access::Staff, [&s](Call& c) { return receiveReturns(s, c); }},
   };

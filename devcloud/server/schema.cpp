@@ -75,6 +75,11 @@ CREATE TABLE IF NOT EXISTS order_actions (
   id INTEGER PRIMARY KEY, action TEXT NOT NULL, order_ids TEXT NOT NULL, warehouse_code TEXT NOT NULL,
   changed INTEGER NOT NULL, mode TEXT NOT NULL, actor TEXT NOT NULL, received_at TEXT NOT NULL);
 
+-- The one-step invoice actions as sent: the lines, whether the malls were to be told, who and how.
+CREATE TABLE IF NOT EXISTS invoice_actions (
+  id INTEGER PRIMARY KEY, action TEXT NOT NULL, invoices TEXT NOT NULL, send_mall INTEGER NOT NULL,
+  changed INTEGER NOT NULL, mode TEXT NOT NULL, actor TEXT NOT NULL, received_at TEXT NOT NULL);
+
 CREATE TABLE IF NOT EXISTS telemetry_reports (
   id INTEGER PRIMARY KEY, error_level TEXT NOT NULL, error_category TEXT NOT NULL, hostname TEXT NOT NULL,
   body TEXT NOT NULL, received_at TEXT NOT NULL);
@@ -97,7 +102,7 @@ CREATE TABLE IF NOT EXISTS records (
 )sql";
 
 constexpr std::string_view kTables[] = {
-    "records", "job_steps", "jobs", "telemetry_reports", "order_actions", "order_posts", "claims", "order_items", "orders",
+    "records", "job_steps", "jobs", "telemetry_reports", "invoice_actions", "order_actions", "order_posts", "claims", "order_items", "orders",
     "channel_prices", "product_options", "products", "warehouses", "malls", "sessions", "users", "meta"};
 
 }  // namespace

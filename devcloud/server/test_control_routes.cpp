@@ -87,12 +87,25 @@ net::Response received(Services& s) {
     a["received_at"] = r.text("received_at");
     actions.push_back(std::move(a));
   }
+  json::Ordered::array_t invoices;
+  for (const auto& r : s.db.query("SELECT * FROM invoice_actions ORDER BY id")) {
+    json::Ordered a;
+    a["action"] = r.text("action");
+    a["invoices"] = json::Ordered::parse(r.text("invoices"), nullptr, false);
+    a["send_mall"] = r.integer("send_mall") != 0;
+    a["changed"] = r.integer("changed");
+    a["mode"] = r.text("mode");
+    a["actor"] = r.text("actor");
+    a["received_at"] = r.text("received_at");
+    invoices.push_back(std::move(a));
+  }
   json::Ordered::array_t checks;
   for (auto& c : s.updates.checks()) checks.push_back(c);
   json::Ordered doc;
   doc["order_posts"] = posts;
   doc["telemetry"] = parsedBodies(s.db.query("SELECT body FROM telemetry_reports ORDER BY id"), "body");
   doc["status_actions"] = actions;
+  doc["invoice_actions"] = invoices;
   doc["update_checks"] = checks;
   return jsonAnswer(doc);
 }
