@@ -23,7 +23,7 @@ struct AgyToolAnswer {
 // text from the first "{" through the last "}" when there is such a pair.
 [[nodiscard]] std::string extractMappingText(std::string_view response);
 
-// Go's strings.TrimSpace: removes Unicode white space (ASCII space and controls \t\n\v\f\r, U+0085,
+// Removes Unicode white space (ASCII space and controls \t\n\v\f\r, U+0085,
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
 [[nodiscard]] std::string_view trimSpace(std::string_view s);
 

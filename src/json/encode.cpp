@@ -1,4 +1,6 @@
-// JSON text writer that reproduces the bytes Go's encoding/json writes, which our peers compare.
+// JSON text writer with our fixed byte rules, which our peers compare: keys sorted (or in their
+// fixed order), `<` `>` `&` escaped as \u003c \u003e \u0026, invalid UTF-8 replaced, whole floats
+// without ".0".
 #include "json/encode.h"
 
 #include <array>
@@ -16,7 +18,7 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kReplacement = "\\ufffd";
 
 // Length of the well-formed UTF-8 sequence starting at `text[at]`, or 0 when the bytes there do not
-// start one. Surrogates, overlong forms and code points above U+10FFFF are rejected, as Go does.
+// start one. Surrogates, overlong forms and code points above U+10FFFF are rejected.
 std::size_t validSequenceLength(std::string_view text, std::size_t at) {
   const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byteAt(at);
@@ -94,7 +96,7 @@ void appendQuoted(std::string& out, std::string_view text) {
       runStart = ++i;
       continue;
     }
-    // U+2028 and U+2029 end a line in JavaScript source, so they are escaped like Go does.
+    // U+2028 and U+2029 end a line in JavaScript source, so they are escaped.
     if (length == 3 && c == 0xE2 && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
       out.append(text, runStart, i - runStart);
       out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
@@ -115,7 +117,7 @@ void appendInteger(std::string& out, Integer value) {
   out.append(buffer.data(), result.ptr);
 }
 
-// Go picks the layout by magnitude (fixed between 1e-6 and 1e21, exponent outside) and always
+// The layout goes by magnitude (fixed between 1e-6 and 1e21, exponent outside) and always
 // writes the shortest digits that read back; those digits come from the scientific form, because
 // a fixed-form conversion may print the exact binary value of large numbers instead of zeros.
 void appendFloat(std::string& out, double value) {

@@ -1,5 +1,5 @@
-// Serving one in-memory file with content types, conditional requests and byte ranges, answered
-// the way Go's net/http ServeContent answers them (the front end was written against that server).
+// Serving one in-memory file with content types, conditional requests and byte ranges, by the
+// rules the front end was written against.
 #include "net/content_serving.h"
 
 #include <array>
@@ -199,7 +199,7 @@ struct ByteRange {
 
 enum class RangeError { None, Invalid, NoOverlap };
 
-// A signed decimal integer as strconv.ParseInt reads one: optional sign, digits, no overflow.
+// A signed decimal integer: optional sign, digits, no overflow.
 bool parseInt64(std::string_view s, std::int64_t* out) {
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {

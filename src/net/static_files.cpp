@@ -1,5 +1,5 @@
-// The front-end routes: static files under "/ui/" by the rules of Go's http.FileServer, and the
-// page answered for every other path.
+// The front-end routes: static files under "/ui/" (index files, folder redirects, cleaned paths),
+// and the page answered for every other path.
 #include "net/static_files.h"
 
 #include <algorithm>

@@ -23,7 +23,7 @@ using HttpClientFactory = std::function<std::shared_ptr<net::HttpClient>()>;
 using WorkerLogFn = std::function<void(std::string_view)>;
 
 // Reads {"malls":[...]}: a missing or null "malls" is an empty list; text after the first JSON
-// value is ignored, as a streaming reader would leave it unread.
+// value is ignored (it is never read).
 [[nodiscard]] mall::Outcome<std::vector<mall::Mall>> decodeMallList(std::string_view body);
 
 class IntakeClient {

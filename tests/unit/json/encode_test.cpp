@@ -1,4 +1,4 @@
-// Tests that the JSON writer produces the exact bytes Go's encoding/json writes.
+// The JSON writer's exact bytes: sorted keys, escaped `<` `>` `&`, whole floats without ".0".
 #include "json/encode.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct TextCase {
   std::string_view expected;
 };
 
-TEST(JsonEncode, quoteEscapesLikeGo) {
+TEST(JsonEncode, textEscapesControlsMarkupAndLineSeparators) {
   const std::array cases{
       TextCase{"plain ascii and slash", "a/b c", R"("a/b c")"},
       TextCase{"empty", "", R"("")"},
@@ -60,7 +60,7 @@ struct FloatCase {
   std::string_view expected;
 };
 
-TEST(JsonEncode, floatsLikeGoFloat64) {
+TEST(JsonEncode, floatsShortestDigitsWholeWithoutPoint) {
   const std::array cases{
       FloatCase{"whole price", 19900.0, "19900"},
       FloatCase{"zero", 0.0, "0"},

@@ -1,4 +1,4 @@
-// Tests that one in-memory file is answered like Go's ServeContent answers it: types, preconditions, ranges, HEAD.
+// One in-memory file as the file routes answer it: types, preconditions, ranges, HEAD.
 #include "net/content_serving.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Tests the "/ui/" file route (Go FileServer rules over the embedded tree) and the page route.
+// Tests the "/ui/" file route (index files, redirects and cleaned paths over the embedded tree) and the page route.
 #include "net/static_files.h"
 
 #include <gtest/gtest.h>
