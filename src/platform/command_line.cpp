@@ -36,4 +36,21 @@ std::string windowsCommandLine(const std::string& program, const std::vector<std
   return line;
 }
 
+std::string commandLineLengthError(std::size_t units) {
+  if (units + 1 <= kMaxWindowsCommandLine) return "";
+  return "command line too long (" + std::to_string(units) + " characters; the Windows limit is 32,767 with its end)";
+}
+
+bool isBatchFile(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Windows ignores trailing dots and blanks in a file name ("agy.cmd." is agy.cmd).
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".bat" || ext == ".cmd";
+}
+
 }  // namespace platform

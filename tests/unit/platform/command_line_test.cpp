@@ -37,4 +37,29 @@ TEST(WindowsCommandLine, programIsQuotedOnlyWhenItHasABlank) {
             "\"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe\"");
 }
 
+TEST(WindowsCommandLine, batchFilesAreToldApart) {
+  struct Case {
+    const char* path;
+    bool batch;
+  };
+  constexpr std::array cases{
+      Case{"C:\\Users\\kim\\AppData\\Roaming\\npm\\agy.cmd", true},
+      Case{"C:\\tools\\agy.BAT", true},
+      Case{"C:\\tools\\agy.Cmd. ", true},  // Windows drops trailing dots and blanks
+      Case{"C:\\tools\\agy.exe", false},
+      Case{"C:\\tools\\agy.com", false},
+      Case{"C:\\tools.cmd\\agy", false},  // a folder's extension is not the file's
+      Case{"agy", false},
+      Case{"C:\\tools\\agy.cmdx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::isBatchFile(c.path), c.batch) << c.path;
+}
+
+TEST(WindowsCommandLine, lengthLimitCountsTheClosingNull) {
+  EXPECT_EQ(platform::commandLineLengthError(0), "");
+  EXPECT_EQ(platform::commandLineLengthError(32766), "");
+  EXPECT_EQ(platform::commandLineLengthError(32767),
+            "command line too long (32767 characters; the Windows limit is 32,767 with its end)");
+}
+
 }  // namespace
