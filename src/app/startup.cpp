@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -53,10 +54,26 @@ void writeBanner() {
   util::logLine(rule);
 }
 
+// The bind attempts, each logged when it fails. Where the single-instance lock exists it decides:
+// while another instance holds it the attempts end after the usual count, and once this process
+// holds it the bind is retried for up to `lockedBindFor`, since Windows refuses an exclusive bind
+// while connections that a predecessor accepted (the page's keep-alive ones) linger after it ended.
 std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
-  for (int attempt = 1; attempt <= t.bindAttempts; ++attempt) {
+  platform::InstanceClaim claim = platform::InstanceClaim::HeldElsewhere;
+  int attempts = t.bindAttempts;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
     std::string error;
-    if (auto l = platform::listenTcp(kLocalHost, kLocalPort, true, &error)) return l;
+    if (claim == platform::InstanceClaim::HeldElsewhere) {
+      claim = platform::claimSingleInstance(std::string(kInstanceLockName));
+      if (claim == platform::InstanceClaim::Claimed) {
+        attempts = std::max<int>(attempts, attempt - 1 + static_cast<int>(t.lockedBindFor / t.bindPause));
+      }
+    }
+    if (claim == platform::InstanceClaim::HeldElsewhere) {
+      error = "another instance holds the single-instance lock of this session";
+    } else if (auto l = platform::listenTcp(kLocalHost, kLocalPort, true, &error)) {
+      return l;
+    }
     util::logLine(util::format("[Port Binding] 시도 %d: 포트 %s 바인딩 대기 중... (%s)\n", attempt,
                                kLocalPortText.data(), error.c_str()));
     std::this_thread::sleep_for(t.bindPause);
@@ -163,7 +180,8 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
       focusExistingWindow();
       return 0;
     }
-    update::cleanupOldBinary(platform::tempDir());  // step 7: leftovers of an earlier self-update
+    // Step 7: leftovers of an earlier self-update, in the temporary folder and beside the executable.
+    update::cleanupOldBinary(platform::tempDir(), platform::executablePath());
     startServices(std::move(*listener), embedded, options);
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "embed/embedded_fs.h"
 
@@ -13,6 +14,8 @@ namespace app {
 struct StartupTimings {
   int bindAttempts = 4;
   std::chrono::milliseconds bindPause{800};
+  // Once this process holds the single-instance lock (Windows), the bind is retried this long.
+  std::chrono::milliseconds lockedBindFor{60000};
   std::chrono::seconds keepAwakeEvery{300};
   // libcurl is loaded this long after the server is up (the first cloud call loads it sooner).
   std::chrono::milliseconds curlPreloadDelay{500};
@@ -23,6 +26,9 @@ struct StartupOptions {
   // Runs right after the banner; only tests set it, to make the main task fault.
   std::function<void()> faultInjection;
 };
+
+// The single-instance lock's name (a mutex in the session's namespace on Windows).
+inline constexpr std::string_view kInstanceLockName = "BrimvaultWorkStation.18583";
 
 // The window titles a second start looks for, in order. The application window carries the page's
 // own <title> (ui/index.html), which is neither of the first two, so it is looked for last.

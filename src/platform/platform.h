@@ -27,13 +27,28 @@ namespace platform {
 [[nodiscard]] std::optional<std::string> findExecutable(const std::string& name);
 
 // Starts a program with an argument list (no shell) and leaves it alone. False when it cannot start.
+// On Windows the child leaves the program's job object where it may, so it outlives the program.
 bool startDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Windows: starts `program` (a full path) with a command line already quoted for it, in a console
+// window of its own, and leaves it alone (the updater's cmd.exe). Elsewhere: false.
+bool startDetachedCommandLine(const std::string& program, const std::string& commandLine);
+
+// The Windows system folder (GetSystemDirectoryW: "C:\Windows\System32"); "" elsewhere.
+[[nodiscard]] std::string systemDirectory();
+
+// Single instance. Windows: a named mutex in the session's own namespace (Local\), held until the
+// process ends, decides; the local port's bind then only has to wait for a predecessor's
+// connections to clear. Elsewhere there is no lock (NotUsed) and the bind itself decides.
+enum class InstanceClaim { Claimed, HeldElsewhere, NotUsed };
+[[nodiscard]] InstanceClaim claimSingleInstance(const std::string& name);
 
 // SetThreadExecutionState(ES_CONTINUOUS | ES_AWAYMODE_REQUIRED | ES_SYSTEM_REQUIRED) on Windows.
 // Here: holds a logind sleep inhibitor when the system has one. Non-zero when the request holds.
 unsigned keepSystemAwake();
 
-// FindWindowW(nullptr, title) and, when found, ShowWindow(SW_RESTORE) then SetForegroundWindow.
+// FindWindowW(nullptr, title) and, when found, ShowWindow(SW_RESTORE) when it is minimised, then
+// SetForegroundWindow.
 // Here: a window tool (wmctrl) when present. True when a window of that title was found.
 bool focusWindowTitled(const std::string& title);
 

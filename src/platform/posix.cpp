@@ -120,6 +120,12 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
+// Windows-only ways to start a program and to hold the single-instance lock: here the argument list
+// is always used and the bind of the local port decides alone.
+bool startDetachedCommandLine(const std::string&, const std::string&) { return false; }
+std::string systemDirectory() { return ""; }
+InstanceClaim claimSingleInstance(const std::string&) { return InstanceClaim::NotUsed; }
+
 static int runAndWait(const std::string& program, const std::vector<std::string>& args) {
   pid_t pid = spawn(program, args, true);
   if (pid < 0) return -1;

@@ -1,5 +1,6 @@
 // Windows side of the platform layer: environment, folders, the executable's path, detached
-// programs (Edge, rundll32, the updater's cmd.exe), keep-awake and the running instance's window.
+// programs (Edge, rundll32, the updater's cmd.exe), the single-instance lock, keep-awake and the
+// running instance's window.
 #include <windows.h>
 
 #include <cwchar>
@@ -127,20 +128,67 @@ std::optional<std::string> findExecutable(const std::string& name) {
   return std::nullopt;
 }
 
-bool startDetached(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring commandLine = widen(windowsCommandLine(program, args));
+namespace {
+
+// CreateProcessW for a child that must outlive this process. Where this process runs inside a job
+// (a launcher, a scheduler, a terminal) the child asks to leave it, so that closing the job does not
+// take the updater script or the browser window along; a job that forbids breaking away refuses
+// that, and the child is then started inside it.
+bool createDetached(const std::string& program, std::wstring commandLine, DWORD flags) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  // No handles are inherited and no window flags are set: the program shows itself as it would when
-  // started from Explorer (the updater's cmd.exe opens its own console).
-  if (!::CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi)) {
-    return false;
+  const std::wstring app = widen(program);
+  BOOL inJob = FALSE;
+  const bool breakaway = ::IsProcessInJob(::GetCurrentProcess(), nullptr, &inJob) && inJob;
+  BOOL ok = FALSE;
+  if (breakaway) {
+    ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          flags | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si, &pi);
   }
+  if (!ok) {
+    ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+  }
+  if (!ok) return false;
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
   return true;
+}
+
+}  // namespace
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args) {
+  // No handles are inherited and no window flags are set: the program shows itself as it would when
+  // started from Explorer.
+  return createDetached(program, widen(windowsCommandLine(program, args)), 0);
+}
+
+bool startDetachedCommandLine(const std::string& program, const std::string& commandLine) {
+  // The updater's cmd.exe: a console window of its own, as `start` would give it.
+  return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE);
+}
+
+std::string systemDirectory() {
+  wchar_t buf[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemDirectoryW(buf, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return "C:\\Windows\\System32";
+  return narrow(std::wstring_view(buf, n));
+}
+
+InstanceClaim claimSingleInstance(const std::string& name) {
+  // Local\ namespace: one instance per logon session, so users of one PC (fast user switching, remote
+  // desktop) do not see each other's lock. The handle is kept until the process ends; Windows
+  // releases it then, however the process ends.
+  const std::wstring full = L"Local\\" + widen(name);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, full.c_str());
+  const DWORD err = ::GetLastError();
+  if (!mutex) return err == ERROR_ACCESS_DENIED ? InstanceClaim::HeldElsewhere : InstanceClaim::NotUsed;
+  if (err == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return InstanceClaim::HeldElsewhere;
+  }
+  return InstanceClaim::Claimed;
 }
 
 unsigned keepSystemAwake() {
@@ -160,8 +208,8 @@ unsigned keepSystemAwake() {
 bool focusWindowTitled(const std::string& title) {
   HWND window = ::FindWindowW(nullptr, widen(title).c_str());
   if (!window) return false;
-  // Restore first (SW_RESTORE = 9): a minimised window cannot take the foreground.
-  (void)::ShowWindow(window, 9);
+  // SW_RESTORE (9) only for a minimised window: on a maximised one it would undo the maximising.
+  if (::IsIconic(window)) (void)::ShowWindow(window, 9);
   (void)::SetForegroundWindow(window);
   return true;
 }
@@ -176,9 +224,8 @@ std::vector<std::string> appWindowBrowsers() {
 }
 
 bool openInDefaultBrowser(const std::string& url) {
-  auto rundll = findExecutable("rundll32");
-  if (!rundll) return false;
-  return startDetached(*rundll, {"url.dll,FileProtocolHandler", url});
+  // From the system folder, never through PATH, where any folder could hold a "rundll32".
+  return startDetached(joinPath(systemDirectory(), "rundll32.exe"), {"url.dll,FileProtocolHandler", url});
 }
 
 std::string stackTrace() {

@@ -62,8 +62,10 @@ InstallerConfig InstallerConfig::system(std::shared_ptr<net::HttpClient> http, s
   c.tempDir = platform::tempDir();
   c.executablePath = [] { return platform::executablePath(); };
   c.processId = [] { return platform::processId(); };
-  c.startScript = [](const std::string& program, const std::vector<std::string>& args) {
-    return platform::startDetached(program, args);
+  c.systemDir = platform::systemDirectory();
+  c.startScript = [](const UpdaterLaunch& launch) {
+    if (!launch.commandLine.empty()) return platform::startDetachedCommandLine(launch.program, launch.commandLine);
+    return platform::startDetached(launch.program, launch.args);
   };
   c.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   c.exitProcess = [](int status) { std::_Exit(status); };
@@ -135,7 +137,8 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
     return;
   }
 
-  const UpdaterLaunch launch = planUpdaterLaunch(config.tempDir, download.path, currentExe, config.processId());
+  const UpdaterLaunch launch =
+      planUpdaterLaunch(config.tempDir, download.path, currentExe, config.processId(), config.systemDir);
   if (auto err = platform::writeFile(launch.scriptPath, launch.scriptText, 0755)) {
     logUpdater("[Updater] Failed to write updater batch: " + *err);
     return;
@@ -143,7 +146,7 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
 
   logUpdater("[Updater] Launching updater batch script and terminating for clean file replacement...");
   // Ending the process without a script running would leave the user with no program at all.
-  if (!config.startScript(launch.program, launch.args)) {
+  if (!config.startScript(launch)) {
     logUpdater("[Updater] Failed to start updater script: " + launch.program);
     return;
   }
@@ -161,10 +164,12 @@ void startInstallTask(std::shared_ptr<UpdateState> state, std::shared_ptr<const 
   }).detach();
 }
 
-void cleanupOldBinary(const std::string& tempDir) {
+void cleanupOldBinary(const std::string& tempDir, const std::string& currentExe) {
   for (const char* name : {kNewExeName, kBatchName, kShellScriptName}) {
     (void)platform::removeFile(platform::joinPath(tempDir, name));
   }
+  if (currentExe.empty()) return;
+  for (const char* suffix : {kStagedSuffix, kReplacedSuffix}) (void)platform::removeFile(currentExe + suffix);
 }
 
 }  // namespace update

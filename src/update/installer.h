@@ -11,6 +11,7 @@
 #include "net/http_client.h"
 #include "update/update_checker.h"
 #include "update/update_state.h"
+#include "update/updater_script.h"
 
 namespace update {
 
@@ -23,8 +24,9 @@ struct InstallerConfig {
   std::string tempDir;
   std::function<std::string()> executablePath;  // "" when the OS cannot tell
   std::function<long()> processId;
+  std::string systemDir;  // Windows: the system folder that holds cmd.exe
   // Starts the script's program without waiting; false when it could not be started.
-  std::function<bool(const std::string& program, const std::vector<std::string>& args)> startScript;
+  std::function<bool(const UpdaterLaunch& launch)> startScript;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<void(int status)> exitProcess;  // ends the process at once, no clean-up
 
@@ -41,7 +43,8 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
 void startInstallTask(std::shared_ptr<UpdateState> state, std::shared_ptr<const InstallerConfig> config,
                       UpdateTimings timings);
 
-// Deletes what an earlier update may have left in the temporary folder; missing files are passed over.
-void cleanupOldBinary(const std::string& tempDir);
+// Deletes what an earlier update may have left in the temporary folder and, when `currentExe` is
+// given, the swapped-out copies beside the executable; missing files are passed over.
+void cleanupOldBinary(const std::string& tempDir, const std::string& currentExe = "");
 
 }  // namespace update

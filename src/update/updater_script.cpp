@@ -4,17 +4,93 @@
 
 namespace update {
 
-std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe) {
+namespace {
+
+std::string replaceAll(const std::string& text, char what, const std::string& with) {
   std::string out;
-  out += "@echo off\n";
-  out += "chcp 65001 >nul\n";
-  out += "timeout /t 1 /nobreak >nul\n";
-  out += "taskkill /f /im Brimvault.exe >nul 2>&1\n";
-  out += "timeout /t 1 /nobreak >nul\n";
-  out += "copy /y \"" + newExePath + "\" \"" + currentExe + "\" >nul\n";
-  out += "start \"\" \"" + currentExe + "\"\n";
-  out += "del \"" + newExePath + "\" >nul 2>&1\n";
-  out += "(goto) 2>nul & del \"%~f0\"\n";
+  for (char c : text) {
+    if (c == what) {
+      out += with;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string batchSetValue(const std::string& path) { return replaceAll(path, '%', "%%"); }
+
+std::string cmdQuotedPath(const std::string& path) { return "\"" + replaceAll(path, '%', "\"^%\"") + "\""; }
+
+std::string windowsUpdaterCommandLine(const std::string& cmdExe, const std::string& scriptPath) {
+  return "\"" + cmdExe + "\" /d /s /c \"" + cmdQuotedPath(scriptPath) + "\"";
+}
+
+std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe, long pid) {
+  // Every path is set once in quotes and used as "%NAME%": the expanded value is never parsed
+  // again, so blanks, & ^ ( ) and Korean names need nothing more. No ( ) blocks are used.
+  // A 1-second pause: `timeout` refuses to run without a console input, ping then stands in.
+  const std::string pause = "timeout /t 1 /nobreak >nul 2>&1 || ping -n 2 127.0.0.1 >nul";
+  const std::vector<std::string> lines = {
+      "@echo off",
+      "chcp 65001 >nul",
+      "setlocal EnableExtensions DisableDelayedExpansion",
+      "set \"NEW=" + batchSetValue(newExePath) + "\"",
+      "set \"EXE=" + batchSetValue(currentExe) + "\"",
+      "set \"STAGED=%EXE%" + std::string(kStagedSuffix) + "\"",
+      "set \"OLD=%EXE%" + std::string(kReplacedSuffix) + "\"",
+      "set \"OLDPID=" + std::to_string(pid) + "\"",
+      // The old program ends itself right after starting this script: 10 s for that, then it is
+      // ended by force, and after 20 s the script goes on regardless.
+      "set /a tries=0",
+      ":wait",
+      "tasklist /fi \"PID eq %OLDPID%\" /nh 2>nul | find \" %OLDPID% \" >nul || goto ended",
+      "set /a tries+=1",
+      "if %tries%==10 taskkill /f /pid %OLDPID% >nul 2>&1",
+      "if %tries% geq 20 goto ended",
+      pause,
+      "goto wait",
+      ":ended",
+      // The new build goes next to the executable first (same volume, so the final move is a
+      // rename) and must arrive whole: a failed or short copy changes nothing.
+      "if not exist \"%NEW%\" goto failed",
+      "del /f /q \"%STAGED%\" >nul 2>&1",
+      "copy /y /b \"%NEW%\" \"%STAGED%\" >nul 2>&1 || goto failed",
+      "for %%F in (\"%NEW%\") do set \"want=%%~zF\"",
+      "set \"got=\"",
+      "for %%F in (\"%STAGED%\") do set \"got=%%~zF\"",
+      "if not \"%want%\"==\"%got%\" goto failed",
+      // A running or scanned executable can be renamed where it cannot be overwritten; a few
+      // tries cover a scanner that holds it for a moment.
+      "del /f /q \"%OLD%\" >nul 2>&1",
+      "set /a tries=0",
+      ":swap",
+      "move /y \"%EXE%\" \"%OLD%\" >nul 2>&1 && goto place",
+      "if not exist \"%EXE%\" goto place",
+      "set /a tries+=1",
+      "if %tries% geq 10 goto failed",
+      pause,
+      "goto swap",
+      ":place",
+      "move /y \"%STAGED%\" \"%EXE%\" >nul 2>&1 && goto done",
+      "if exist \"%OLD%\" move /y \"%OLD%\" \"%EXE%\" >nul 2>&1",
+      "goto failed",
+      ":done",
+      "start \"\" \"%EXE%\"",
+      "del /f /q \"%NEW%\" >nul 2>&1",
+      "del /f /q \"%OLD%\" >nul 2>&1",
+      "(goto) 2>nul & del \"%~f0\"",
+      // Nothing was replaced: the old version runs again and the download stays for a later look
+      // (the next start-up removes it).
+      ":failed",
+      "del /f /q \"%STAGED%\" >nul 2>&1",
+      "start \"\" \"%EXE%\"",
+      "(goto) 2>nul & del \"%~f0\"",
+  };
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
   return out;
 }
 
@@ -36,28 +112,29 @@ while kill -0 "$pid" 2>/dev/null; do
   if [ "$i" -ge 100 ]; then break; fi
   sleep 0.1
 done
-# Renamed into place, so the path never holds a half-copied file.
-if cp -f "$new" "$exe.new" && chmod 755 "$exe.new"; then
-  mv -f "$exe.new" "$exe" || rm -f "$exe.new"
+# Renamed into place, so the path never holds a half-copied file. The download is removed only
+# once it is in place; after a failure it stays for the next start-up's clean-up.
+if cp -f "$new" "$exe.new" && chmod 755 "$exe.new" && mv -f "$exe.new" "$exe"; then
+  rm -f "$new"
 else
   rm -f "$exe.new"
 fi
 PATH=$userPath "$exe" </dev/null >/dev/null 2>&1 &
-rm -f "$new"
 rm -f "$0"
 )";
 }
 
 UpdaterLaunch planUpdaterLaunch(const std::string& tempDir, const std::string& newExePath,
-                                const std::string& currentExe, long pid) {
+                                const std::string& currentExe, long pid, const std::string& systemDir) {
   UpdaterLaunch launch;
 #ifdef _WIN32
-  (void)pid;
   launch.scriptPath = platform::joinPath(tempDir, kBatchName);
-  launch.scriptText = windowsUpdaterBatch(newExePath, currentExe);
-  launch.program = "cmd.exe";
-  launch.args = {"/c", "start", "", launch.scriptPath};
+  launch.scriptText = windowsUpdaterBatch(newExePath, currentExe, pid);
+  // cmd.exe by its full path: CreateProcess does not search PATH for the program it is given.
+  launch.program = platform::joinPath(systemDir, "cmd.exe");
+  launch.commandLine = windowsUpdaterCommandLine(launch.program, launch.scriptPath);
 #else
+  (void)systemDir;
   launch.scriptPath = platform::joinPath(tempDir, kShellScriptName);
   launch.scriptText = posixUpdaterScript();
   launch.program = "/bin/sh";

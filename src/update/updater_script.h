@@ -6,9 +6,25 @@
 
 namespace update {
 
-// The Windows batch script: waits, ends the old program, copies `newExePath` over `currentExe`,
-// starts it, deletes the download and then itself. Nine lines, each ended by a bare line feed.
-[[nodiscard]] std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe);
+// The Windows batch script. It waits for the old program (`pid`) to end, copies the download next
+// to the executable under a temporary name and checks its size, renames the running file aside,
+// moves the copy into place (restoring the old file when that fails), starts the executable from
+// its own path and only then deletes the download; finally it deletes itself. A failed step leaves
+// the old executable in place and the download where it was. Lines end in CR LF (cmd's label
+// search misreads files with bare line feeds).
+[[nodiscard]] std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe, long pid);
+
+// A path as a value of `set "NAME=..."` inside a batch file: the quotes already keep & ^ ( ) as
+// they are; only % needs doubling, or the batch would read it as a variable.
+[[nodiscard]] std::string batchSetValue(const std::string& path);
+
+// A path quoted for cmd's own command-line parser: inside quotes & ^ ( ) and blanks are plain
+// text, but % is still expanded, so each % is written outside the quotes behind a caret.
+[[nodiscard]] std::string cmdQuotedPath(const std::string& path);
+
+// The command line that runs the batch file `scriptPath` with the system's interpreter `cmdExe`:
+// /d skips the user's AutoRun commands, /s /c takes the outer quotes off and runs the rest as it is.
+[[nodiscard]] std::string windowsUpdaterCommandLine(const std::string& cmdExe, const std::string& scriptPath);
 
 // The POSIX shell script with the same steps. Its text is fixed; the paths and the old process id
 // arrive as its arguments ($1 download, $2 executable, $3 process id), so no path is ever parsed
@@ -19,16 +35,24 @@ namespace update {
 struct UpdaterLaunch {
   std::string scriptPath;  // in the temporary folder
   std::string scriptText;
-  std::string program;     // started directly, no shell parsing of our arguments
+  std::string program;     // full path; started directly, no shell parsing of our arguments
   std::vector<std::string> args;
+  // Windows: the whole command line, already quoted for cmd (args is then empty).
+  std::string commandLine;
 };
 
+// `systemDir` is the Windows system folder (cmd.exe is taken from there, never from PATH); the
+// POSIX launch does not use it.
 [[nodiscard]] UpdaterLaunch planUpdaterLaunch(const std::string& tempDir, const std::string& newExePath,
-                                              const std::string& currentExe, long pid);
+                                              const std::string& currentExe, long pid,
+                                              const std::string& systemDir = "");
 
 // The names of the update files in the temporary folder.
 inline constexpr const char* kNewExeName = "brimvault_new.exe";
 inline constexpr const char* kBatchName = "brimvault_updater.bat";
 inline constexpr const char* kShellScriptName = "brimvault_updater.sh";
+// Beside the executable while the batch swaps it: the checked copy and the file it replaces.
+inline constexpr const char* kStagedSuffix = ".new";
+inline constexpr const char* kReplacedSuffix = ".old";
 
 }  // namespace update

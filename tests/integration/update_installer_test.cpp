@@ -71,9 +71,9 @@ class UpdateInstaller : public ::testing::Test {
     config_.tempDir = tempDir_;
     config_.executablePath = [] { return std::string("/opt/브림볼트 앱/Brimvault"); };
     config_.processId = [] { return 777L; };
-    config_.startScript = [this](const std::string& program, const std::vector<std::string>& args) {
-      std::string e = "start " + program;
-      for (const auto& a : args) e += " [" + a + "]";
+    config_.startScript = [this](const update::UpdaterLaunch& launch) {
+      std::string e = "start " + launch.program;
+      for (const auto& a : launch.args) e += " [" + a + "]";
       events_.push_back(e);
       return scriptStarts_;
     };

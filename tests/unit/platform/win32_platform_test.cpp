@@ -16,6 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "platform/socket.h"
 #include "platform/win32_text.h"
 
@@ -138,6 +139,44 @@ TEST_F(WindowsPlatform, secondBindOfAListeningPortFails) {
   EXPECT_EQ(error.rfind("listen tcp 127.0.0.1:" + std::to_string(port) + ": bind: ", 0), 0u) << error;
 }
 
+TEST_F(WindowsPlatform, singleInstanceLockIsHeldUntilTheProcessEnds) {
+  const std::string name = "BrimvaultTestLock." + std::to_string(platform::processId());
+  EXPECT_EQ(platform::claimSingleInstance(name), platform::InstanceClaim::Claimed);
+  EXPECT_EQ(platform::claimSingleInstance(name), platform::InstanceClaim::HeldElsewhere);
+  EXPECT_EQ(platform::claimSingleInstance(name + ".other"), platform::InstanceClaim::Claimed);
+}
+
+TEST_F(WindowsPlatform, systemProgramsComeFromTheSystemFolder) {
+  const std::string dir = platform::systemDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(platform::fileKind(platform::joinPath(dir, "cmd.exe")), platform::FileKind::Other) << dir;
+}
+
+TEST_F(WindowsPlatform, foldersUnderALongPathPrefix) {
+  const std::string longForm = "\\\\?\\" + path("긴 경로\\하위");
+  EXPECT_TRUE(platform::makeDirs(longForm, 0755)) << longForm;
+  EXPECT_EQ(platform::fileKind(path("긴 경로\\하위")), platform::FileKind::Folder);
+  EXPECT_EQ(platform::replaceFile(path("긴 경로\\하위\\state.json"), "{}", 0644), std::nullopt);
+}
+
+TEST_F(WindowsPlatform, childProcessRefusalsAreClearStartErrors) {
+  const std::string shim = path("agy.cmd");
+  ASSERT_EQ(platform::writeFile(shim, "@echo pwned\r\n", 0755), std::nullopt);
+  auto batch = platform::runProcess(platform::ProcessCommand{shim, {"-p", "a & echo b"}, "", std::chrono::seconds(5)});
+  EXPECT_FALSE(batch.started);
+  EXPECT_EQ(batch.errorText(), "start " + shim + ": batch files (.bat, .cmd) are not started");
+
+  const std::string cmd = platform::joinPath(platform::systemDirectory(), "cmd.exe");
+  auto tooLong = platform::runProcess(
+      platform::ProcessCommand{cmd, {"/c", "echo", std::string(40000, 'x')}, "", std::chrono::seconds(5)});
+  EXPECT_FALSE(tooLong.started);
+  EXPECT_NE(tooLong.errorText().find("command line too long ("), std::string::npos) << tooLong.errorText();
+
+  auto echo = platform::runProcess(platform::ProcessCommand{cmd, {"/d", "/c", "echo", "hello"}, "", std::chrono::seconds(20)});
+  EXPECT_EQ(echo.errorText(), "");
+  EXPECT_EQ(echo.output, "hello\r\n");
+}
+
 TEST(WindowsAgyDiscovery, pathSearchUsesSemicolonsAndPathext) {
   struct Case {
     const char* name;
@@ -154,6 +193,11 @@ TEST(WindowsAgyDiscovery, pathSearchUsesSemicolonsAndPathext) {
       {"extension PATHEXT does not name is not a program", {{"PATH", "C:\\tools"}, {"PATHEXT", ".COM"}},
        {"C:\\tools\\agy.exe"}, ""},
       {"hit in the current folder through an empty entry is refused", {{"PATH", ";C:\\b"}}, {".\\agy.exe"}, ""},
+      {"npm's .cmd shim is passed over for a real program further on",
+       {{"PATH", "C:\\npm;C:\\tools"}, {"PATHEXT", ".COM;.EXE;.BAT;.CMD"}},
+       {"C:\\npm\\agy.cmd", "C:\\tools\\agy.EXE"},
+       "C:\\tools\\agy.EXE"},
+      {"only a .cmd shim: not found", {{"PATH", "C:\\npm"}}, {"C:\\npm\\agy.cmd", "C:\\npm\\agy.bat"}, ""},
   };
   for (const auto& c : cases) {
     agy::AgySearchEnv search{
@@ -165,6 +209,17 @@ TEST(WindowsAgyDiscovery, pathSearchUsesSemicolonsAndPathext) {
         [&](const std::string& p) { return c.executables.count(p) > 0; }};
     EXPECT_EQ(agy::findAgyBinary(search), c.found) << c.name;
   }
+}
+
+TEST(WindowsAgyDiscovery, agyPathNamingABatchFileIsPassedOver) {
+  agy::AgySearchEnv search{[](const char* name) -> std::optional<std::string> {
+                             if (std::string(name) == "AGY_PATH") return "C:\\npm\\agy.cmd";
+                             if (std::string(name) == "PATH") return "C:\\tools";
+                             return std::nullopt;
+                           },
+                           [](const std::string&) { return platform::FileKind::Other; },
+                           [](const std::string& p) { return p == "C:\\tools\\agy.exe"; }};
+  EXPECT_EQ(agy::findAgyBinary(search), "C:\\tools\\agy.exe");
 }
 
 }  // namespace
