@@ -1,6 +1,6 @@
 // The WinHTTP side of net/http_client.h (Windows build): the system's TLS and certificate store, the
-// user's proxy settings (manual, automatic detection or a configuration script), per-call time-outs
-// and cancellation through util::Context.
+// user's proxy settings (manual, automatic detection or a configuration script, followed as they
+// change), per-call time-outs, an idle limit on every read and cancellation through util::Context.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -60,7 +60,15 @@ bool isLoopbackHost(const std::wstring& host) {
   return h == "localhost" || util::startsWith(h, "127.") || h == "::1" || h == "[::1]";
 }
 
-// The user's proxy settings (Internet Options), read once per process.
+// The longest a read may wait for the next byte when the call has no limit of its own (the update
+// download): a connection that dies without a word must not keep an update "in progress" for ever.
+constexpr int kIdleReadLimitMs = 60000;
+// Where proxy discovery has to be run by hand, it may take at most this long of a call without a
+// limit (an unreachable configuration-script address would otherwise hold the call for a minute).
+constexpr int kManualDiscoveryLimitMs = 10000;
+
+// The user's proxy settings (Internet Options), read anew for every call so that a change made while
+// the program runs is followed. Only used where WinHTTP's automatic proxy type is missing.
 struct SystemProxy {
   bool autoDetect = false;
   std::wstring autoConfigUrl;
@@ -68,29 +76,33 @@ struct SystemProxy {
   std::wstring bypass;
 };
 
-const SystemProxy& systemProxy() {
-  static const SystemProxy settings = [] {
-    SystemProxy s;
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG ie{};
-    if (::WinHttpGetIEProxyConfigForCurrentUser(&ie)) {
-      s.autoDetect = ie.fAutoDetect != FALSE;
-      if (ie.lpszAutoConfigUrl) s.autoConfigUrl = ie.lpszAutoConfigUrl;
-      if (ie.lpszProxy) s.proxy = ie.lpszProxy;
-      if (ie.lpszProxyBypass) s.bypass = ie.lpszProxyBypass;
-      for (auto* p : {ie.lpszAutoConfigUrl, ie.lpszProxy, ie.lpszProxyBypass}) {
-        if (p) ::GlobalFree(p);
-      }
+SystemProxy currentSystemProxy() {
+  SystemProxy s;
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG ie{};
+  if (::WinHttpGetIEProxyConfigForCurrentUser(&ie)) {
+    s.autoDetect = ie.fAutoDetect != FALSE;
+    if (ie.lpszAutoConfigUrl) s.autoConfigUrl = ie.lpszAutoConfigUrl;
+    if (ie.lpszProxy) s.proxy = ie.lpszProxy;
+    if (ie.lpszProxyBypass) s.bypass = ie.lpszProxyBypass;
+    for (auto* p : {ie.lpszAutoConfigUrl, ie.lpszProxy, ie.lpszProxyBypass}) {
+      if (p) ::GlobalFree(p);
     }
-    return s;
-  }();
-  return settings;
+  }
+  return s;
 }
 
-// Puts the request behind the proxy the user's settings choose for `url`; a loopback target never
-// goes through a proxy. Automatic detection and scripts fall back to the manual proxy, if any.
-void applySystemProxy(HINTERNET session, HINTERNET request, const std::wstring& url, const std::wstring& host) {
-  if (isLoopbackHost(host)) return;
-  const SystemProxy& sys = systemProxy();
+void setNoProxy(HINTERNET request) {
+  WINHTTP_PROXY_INFO info{};
+  info.dwAccessType = WINHTTP_ACCESS_TYPE_NO_PROXY;
+  ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+}
+
+// Puts the request behind the proxy that the user's settings choose for `url`, for a session that
+// does not do so itself. Discovery runs in a session of its own whose time-outs are the call's
+// limit, so it cannot outlast the call. Automatic detection and scripts fall back to the manual
+// proxy, if any.
+void applySystemProxy(HINTERNET request, const std::wstring& url, int limitMs) {
+  const SystemProxy sys = currentSystemProxy();
   if (sys.autoDetect || !sys.autoConfigUrl.empty()) {
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (!sys.autoConfigUrl.empty()) {
@@ -101,8 +113,11 @@ void applySystemProxy(HINTERNET session, HINTERNET request, const std::wstring& 
       options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
     }
     options.fAutoLogonIfChallenged = TRUE;
+    InternetHandle discovery(
+        ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     WINHTTP_PROXY_INFO info{};
-    if (::WinHttpGetProxyForUrl(session, url.c_str(), &options, &info)) {
+    if (discovery.h && ::WinHttpSetTimeouts(discovery.h, limitMs, limitMs, limitMs, limitMs) &&
+        ::WinHttpGetProxyForUrl(discovery.h, url.c_str(), &options, &info)) {
       ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
       if (info.lpszProxy) ::GlobalFree(info.lpszProxy);
       if (info.lpszProxyBypass) ::GlobalFree(info.lpszProxyBypass);
@@ -115,6 +130,24 @@ void applySystemProxy(HINTERNET session, HINTERNET request, const std::wstring& 
     info.lpszProxy = const_cast<LPWSTR>(sys.proxy.c_str());
     info.lpszProxyBypass = sys.bypass.empty() ? nullptr : const_cast<LPWSTR>(sys.bypass.c_str());
     ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+  }
+}
+
+// A session that follows the system's proxy settings by itself (discovery, scripts, changes while
+// the program runs, failover) where Windows offers it (8.1 and later); otherwise a plain session,
+// and each call then applies the user's settings itself.
+struct Session {
+  InternetHandle handle;
+  bool automaticProxy = false;
+};
+
+void openSession(Session& s, const std::wstring& userAgent) {
+  const wchar_t* agent = userAgent.empty() ? nullptr : userAgent.c_str();
+  s.handle.h = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+  s.automaticProxy = s.handle.h != nullptr;
+  if (!s.handle.h) {
+    s.handle.h = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   }
 }
 
@@ -179,9 +212,7 @@ class Canceller {
 
 class WinHttpClient final : public HttpClient {
  public:
-  explicit WinHttpClient(const std::wstring& userAgent)
-      : session_(::WinHttpOpen(userAgent.empty() ? nullptr : userAgent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {}
+  explicit WinHttpClient(const std::wstring& userAgent) { openSession(session_, userAgent); }
 
   HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
     HttpResult result;
@@ -192,7 +223,7 @@ class WinHttpClient final : public HttpClient {
       return result;
     };
     if (ctx.done()) return fail(ctx.err());
-    if (!session_.h) return fail(winhttpErrorText(::GetLastError()));
+    if (!session_.handle.h) return fail(winhttpErrorText(::GetLastError()));
 
     // The call's own limit and the caller's context end the call alike.
     const util::Context callCtx = req.timeout.count() > 0 ? ctx.withTimeout(req.timeout) : ctx.withCancel();
@@ -208,7 +239,7 @@ class WinHttpClient final : public HttpClient {
     if (object.empty()) object = L"/";
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-    InternetHandle connection(::WinHttpConnect(session_.h, host.c_str(), parts.nPort, 0));
+    InternetHandle connection(::WinHttpConnect(session_.handle.h, host.c_str(), parts.nPort, 0));
     if (!connection.h) return fail(winhttpErrorText(::GetLastError()));
     // The path and query go out exactly as given: they are already percent-encoded.
     const DWORD flags = (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
@@ -217,13 +248,19 @@ class WinHttpClient final : public HttpClient {
                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!request) return fail(winhttpErrorText(::GetLastError()));
 
-    applySystemProxy(session_.h, request, wurl, host);
+    const int limitMs = req.timeout.count() > 0 ? static_cast<int>(std::min<long long>(req.timeout.count(), INT_MAX))
+                                                : kManualDiscoveryLimitMs;
+    if (isLoopbackHost(host)) {
+      setNoProxy(request);  // a loopback target never goes through a proxy
+    } else if (!session_.automaticProxy) {
+      applySystemProxy(request, wurl, limitMs);
+    }
     if (req.timeout.count() > 0) {
-      const int ms = static_cast<int>(std::min<long long>(req.timeout.count(), INT_MAX));
-      ::WinHttpSetTimeouts(request, ms, ms, ms, ms);
+      ::WinHttpSetTimeouts(request, limitMs, limitMs, limitMs, limitMs);
     } else {
-      // No limit of the call's own (downloads, the proxy): only connecting keeps the system's limit.
-      ::WinHttpSetTimeouts(request, 0, 60000, 0, 0);
+      // No limit of the call's own (the download, passed-on calls): each wait for the next bytes
+      // still ends after a minute of silence.
+      ::WinHttpSetTimeouts(request, 0, 60000, kIdleReadLimitMs, kIdleReadLimitMs);
     }
     if (!req.followRedirects) {
       DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -251,6 +288,7 @@ class WinHttpClient final : public HttpClient {
         return fail(ctx.err().empty() ? "context canceled" : ctx.err());
       }
       if (code == ERROR_WINHTTP_TIMEOUT) {
+        if (req.timeout.count() == 0) return fail("no data from the server for 60 s (connection given up)");
         return fail("context deadline exceeded (Client.Timeout exceeded while awaiting headers)");
       }
       return fail(winhttpErrorText(code));
@@ -276,6 +314,12 @@ class WinHttpClient final : public HttpClient {
     if (size && ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
                                       &size, WINHTTP_NO_HEADER_INDEX)) {
       raw.resize(size / sizeof(wchar_t));
+    }
+    if (status == 407) {
+      // The PC's proxy, not the server, refused the call: said so, instead of passing its page on.
+      closeRequest();
+      return fail("the proxy server asks for a login (407 Proxy Authentication Required); "
+                  "check the proxy settings of this PC");
     }
     result.status = static_cast<int>(status);
     result.headers = parseRawHeaders(raw);
@@ -314,7 +358,7 @@ class WinHttpClient final : public HttpClient {
   }
 
  private:
-  InternetHandle session_;
+  Session session_;
 };
 
 }  // namespace
