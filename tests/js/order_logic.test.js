@@ -1,0 +1,89 @@
+// The order screens' rules: search, goods lines, pasted memos, gifts, invoices and returns, the
+// dispatch list and order sheet, dates and the month filter of the reports.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  boardFileName, claimsInMonth, dispatchList, giftRequest, goodsLines, invoiceEntries, localDateText, memoRows,
+  orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
+} from '../../ui/core/order_logic.js';
+import { pastedRows } from '../../ui/core/pasted.js';
+
+const order = (/** @type {Record<string, any>} */ o) => ({ order_id: 'O', status: 'NEW', memo: '', warehouse: 'KJ', ...o });
+
+test('search: keyword in any case over five fields, status against the resolved status', () => {
+  const orders = [
+    order({ order_id: 'A-1', receiver_name: 'kim', receiver_phone: '010-1234-5678', status: 'DISPATCHED' }),
+    order({ order_id: 'B-2', mall_order_id: 'cp999', tracking_number: '654321', status: 'SOLDOUT_CLOSED' }),
+  ];
+  const ids = (/** @type {any[]} */ list) => list.map((o) => o.order_id);
+  const cases = [
+    { kw: '  KIM ', status: 'ALL', want: ['A-1'] },
+    { kw: '1234-56', status: 'ALL', want: ['A-1'] },
+    { kw: 'CP9', status: 'ALL', want: ['B-2'] },
+    { kw: '6543', status: 'SOLDOUT_CLOSED', want: ['B-2'] },
+    { kw: '', status: 'NEW', want: [] },
+    { kw: '', status: 'ALL', want: ['A-1', 'B-2'] },
+  ];
+  for (const c of cases) assert.deepEqual(ids(searchOrders(orders, c.kw, c.status)), c.want, `${c.kw}/${c.status}`);
+});
+
+test('goods lines: own items, cloud gift lines left out, local gift lines once each', () => {
+  const o = order({ order_id: 'G', items: [{ product_name: '', product_code: 'P1', option_name: '', quantity: 2 }, { product_code: 'GIFT', is_gift: true, quantity: 1 }] });
+  assert.deepEqual(goodsLines(o, [{ order_id: 'G', gift_gid: 'GIFT', qty: 1 }, { order_id: 'X', gift_gid: 'GIFT', qty: 1 }]), [
+    { text: 'P1 (기본 × 2)', gift: false }, { text: '[사은품] GIFT (₩0 합포장 × 1)', gift: true },
+  ]);
+  assert.deepEqual(goodsLines(order({ items: [] }), []), []);
+});
+
+test('pasted memos, invoices and returns', () => {
+  assert.deepEqual(memoRows(pastedRows('A, 고객 요청, 금요일\nB\n,,\nA\t다시')), [
+    { order_id: 'A', memo: '고객 요청 금요일' }, { order_id: 'B', memo: '' }, { order_id: 'A', memo: '다시' },
+  ]);
+  assert.deepEqual(invoiceEntries(pastedRows('A\nB, LOTTE, 0123')), [
+    { order_id: 'A', courier_code: 'CJ', tracking_number: '' }, { order_id: 'B', courier_code: 'LOTTE', tracking_number: '0123' },
+  ]);
+  assert.deepEqual(returnRows(pastedRows('A\nB, 반품입고, 입고완료')), [
+    { order_id: 'A', claim_type: 'RETURN_PICKUP', claim_reason: '고객변심 회수' }, { order_id: 'B', claim_type: '반품입고', claim_reason: '입고완료' },
+  ]);
+});
+
+test('gift request: quantity 0 or no number gives 1, missing ids or code give none', () => {
+  const cases = [
+    { args: [['A'], ' G ', ' FREE ', '0'], want: { order_ids: ['A'], gift_gid: 'G', gift_option: 'FREE', quantity: 1, mode: 'TEST' } },
+    { args: [['A', 'A'], 'G', '', 'x'], want: { order_ids: ['A', 'A'], gift_gid: 'G', gift_option: '', quantity: 1, mode: 'TEST' } },
+    { args: [['A'], 'G', '', '3개'], want: { order_ids: ['A'], gift_gid: 'G', gift_option: '', quantity: 3, mode: 'TEST' } },
+    { args: [[], 'G', '', '1'], want: null },
+    { args: [['A'], '  ', '', '1'], want: null },
+  ];
+  for (const c of cases) {
+    const [ids, gid, opt, qty] = /** @type {[string[], string, string, string]} */ (c.args);
+    assert.deepEqual(giftRequest(ids, gid, opt, qty, 'TEST'), c.want, JSON.stringify(c.args));
+  }
+});
+
+test('dispatch list and the order sheet', () => {
+  const orders = [
+    order({ order_id: 'A', warehouse: 'TRG', items: [{ product_code: 'P1', product_name: 'N1', option_name: 'O1', quantity: 2 }, { product_code: 'P2' }, { product_code: 'P3' }] }),
+    order({ order_id: 'B', warehouse: 'KJ', items: [] }),
+    ...['SHIPPED', 'CANCELLED', 'SOLDOUT_CLOSED', 'DISPATCHED'].map((status) => order({ order_id: status, status })),
+  ];
+  assert.deepEqual(dispatchList(orders, 'ALL').map((o) => o.order_id), ['A', 'B']);
+  assert.deepEqual(dispatchList(orders, 'TRG').map((o) => o.order_id), ['A']);
+  const list = dispatchList(orders, '');
+  assert.deepEqual(orderSheetRows(list, ['B', 'A']), [
+    ['TRG', 'A', undefined, undefined, undefined, undefined, 'P1', 'N1', 'O1', 2],
+    ['KJ', 'B', undefined, undefined, undefined, undefined, undefined, undefined, undefined, 1],
+  ], 'list order, first item only, quantity 1 when absent');
+});
+
+test('dates are local calendar dates; the report month filter', () => {
+  const early = new Date(2026, 10, 25, 8, 0, 0); // 08:00 local
+  assert.equal(localDateText(early), '2026-11-25');
+  assert.equal(orderSheetName('ALL', early), '물류발주서_ALL_2026-11-25.csv');
+  assert.equal(orderSheetName('', early), '물류발주서_ALL_2026-11-25.csv');
+  assert.equal(previousMonth(new Date(2026, 0, 15)), '2025-12');
+  assert.equal(previousMonth(new Date(2026, 2, 31)), '2026-02');
+  const claims = [{ requested_at: '2026-11-01 00:00:00' }, { requested_at: '2026-11-30 23:59:59' }, { requested_at: '2026-12-01 00:00:00' }, { requested_at: '2026-1-05' }, {}];
+  assert.equal(claimsInMonth(claims, '2026-11').length, 2);
+  assert.equal(boardFileName('QNA', '2026-11'), 'QNA_월별마감보고_202611.csv');
+});
