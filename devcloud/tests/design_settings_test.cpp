@@ -101,3 +101,23 @@ TEST(DevCloudStaff, anAccountSavedByAnAdministratorLogsInWithWhatWasSent) {
 
 }  // namespace
 }  // namespace devcloud_test
+
+namespace devcloud_test {
+namespace {
+
+TEST(DevCloudDesign, designRecordsAreStored) {
+  CloudFixture cloud;
+  const std::string token = cloud.login("design_jung", kStaffPassword);
+  EXPECT_EQ(cloud.post("/api/v1/erp/design/thumbnails",
+                       {{"gid", "SPLSF38KU2"}, {"selected_url", cloud.baseUrl() + "/SS/SPLSF38KU2_01.jpg"}}, token)
+                .status,
+            200);
+  EXPECT_EQ(cloud.post("/api/v1/erp/design/requests", {{"gid", "SPLSF38KU2"}, {"req_detail", "교체"}}, token).status, 200);
+  auto first = cloud.post("/api/v1/erp/design/deal-urls", {{"deal_code", "D1"}, {"image_url", "https://x/1.jpg"}}, token);
+  ASSERT_EQ(first.status, 200) << first.body;
+  auto second = cloud.post("/api/v1/erp/design/deal-urls", {{"deal_code", "D1"}, {"image_url", "https://x/2.jpg"}}, token);
+  EXPECT_EQ(second.json()["expired"], 1);
+}
+
+}  // namespace
+}  // namespace devcloud_test
