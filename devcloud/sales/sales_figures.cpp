@@ -2,8 +2,7 @@
 
 #include <cmath>
 #include <map>
-#include <set>
-#include <tuple>
+#include <unordered_map>
 
 #include "devcloud/orders/order_store.h"
 #include "devcloud/server/api.h"
@@ -20,7 +19,7 @@ bool closedWithoutSale(std::string_view status) { return status == "CANCELLED" |
 }  // namespace
 
 SalesFigures salesFigures(Db& db, const SalesQuery& q) {
-  std::map<std::string, std::int64_t> claimsOnFile;
+  std::unordered_map<std::string, std::int64_t> claimsOnFile;
   for (const auto& c : db.query("SELECT order_id, COUNT(*) AS n FROM claims GROUP BY order_id")) {
     claimsOnFile[c.text("order_id")] = c.integer("n");
   }
@@ -34,28 +33,45 @@ SalesFigures salesFigures(Db& db, const SalesQuery& q) {
       "AND (?3 = '' OR o.order_status = ?3) "
       "ORDER BY day DESC, o.mall_name, brand, o.order_id",
       {q.dateFrom, q.dateTo, status});
-  using Key = std::tuple<std::string, std::string, std::string>;
-  std::vector<Key> keys;
-  std::map<Key, SalesRow> groups;
-  std::map<Key, std::set<std::string>> ordersOf;
-  std::map<std::string, std::int64_t> claimsOfOrder;  // every order in the answer, once
+  // The lines come sorted by day, mall, brand and order, so a group's lines and an order's lines
+  // within a group are runs: no lookup per line.
+  SalesFigures out;
+  SalesRow g;
+  std::string lastOrder;
+  std::unordered_map<std::string, std::int64_t> claimsOfOrder;  // every order in the answer, once
+  auto closeGroup = [&] {
+    if (g.orderCount == 0 && g.claims == 0) return;
+    out.totals.orderCount += g.orderCount;
+    out.totals.soldQty += g.soldQty;
+    out.totals.list += g.list;
+    out.totals.paid += g.paid;
+    out.totals.fee += g.fee;
+    out.rows.push_back(std::move(g));
+  };
+  bool open = false;
   for (const auto& l : lines) {
-    if (!contains(l.text("brand"), q.brand) || !contains(l.text("mall_name"), q.mall)) continue;
-    Key key{l.text("day"), l.text("mall_name"), l.text("brand")};
-    auto [it, added] = groups.try_emplace(key);
-    SalesRow& g = it->second;
-    if (added) {
-      keys.push_back(key);
-      std::tie(g.day, g.mall, g.brand) = key;
+    const std::string brand = l.text("brand"), mall = l.text("mall_name");
+    if (!contains(brand, q.brand) || !contains(mall, q.mall)) continue;
+    std::string day = l.text("day");
+    if (!open || day != g.day || mall != g.mall || brand != g.brand) {
+      if (open) closeGroup();
+      g = SalesRow{};
+      g.day = std::move(day);
+      g.mall = mall;
+      g.brand = brand;
+      lastOrder.clear();
+      open = true;
     }
-    const std::string id = l.text("order_id");
+    std::string id = l.text("order_id");
     const bool closed = closedWithoutSale(l.text("order_status"));
-    if (ordersOf[key].insert(id).second) {
+    if (id != lastOrder) {
       // A cancellation counts once, whether or not a claim for it is on file.
-      const std::int64_t claims = std::max<std::int64_t>(claimsOnFile[id], closed ? 1 : 0);
+      const auto onFile = claimsOnFile.find(id);
+      const std::int64_t claims = std::max<std::int64_t>(onFile == claimsOnFile.end() ? 0 : onFile->second, closed ? 1 : 0);
       g.claims += claims;
       claimsOfOrder[id] = claims;
       if (!closed) ++g.orderCount;
+      lastOrder = std::move(id);
     }
     if (closed) continue;
     const auto qty = l.integer("quantity");
@@ -63,19 +79,9 @@ SalesFigures salesFigures(Db& db, const SalesQuery& q) {
     g.soldQty += qty;
     g.paid += paid;
     g.list += static_cast<double>(qty) * std::max(l.real("unit_price"), l.real("list_price"));
-    g.fee += std::round(paid * feeRate(l.text("mall_name")));
+    g.fee += std::round(paid * feeRate(mall));
   }
-  SalesFigures out;
-  for (const auto& key : keys) {
-    const SalesRow& g = groups[key];
-    if (g.orderCount == 0 && g.claims == 0) continue;
-    out.totals.orderCount += g.orderCount;
-    out.totals.soldQty += g.soldQty;
-    out.totals.list += g.list;
-    out.totals.paid += g.paid;
-    out.totals.fee += g.fee;
-    out.rows.push_back(g);
-  }
+  if (open) closeGroup();
   for (const auto& [id, claims] : claimsOfOrder) out.totals.claims += claims;
   return out;
 }

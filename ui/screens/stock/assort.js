@@ -54,7 +54,7 @@ function drawRules() {
   drawInto(screen.live, 'saRules', tableBodyHtml(rules(), (r, i) => `<tr>
     <td>${e(r.gender)}</td>
     <td class="rule-category"><strong>${e(r.category_name)}</strong><small class="rule-keywords">키워드: ${e(r.keyword_filter || '전체')}</small></td>
-    <td>${badgeHtml(r.main_sizes, 'primary')}</td>
+    <td class="rule-sizes">${badgeHtml(r.main_sizes, 'primary')}</td>
     <td><div class="rule-actions">
       <button type="button" class="btn btn-success" data-action="sa-check" data-index="${i}">아소트 점검</button>
       <button type="button" class="btn btn-danger" data-action="sa-delete" data-index="${i}">삭제</button>
