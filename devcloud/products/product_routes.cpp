@@ -1,5 +1,5 @@
 // The product master as the page reads and edits it: the paged list with its filters, one
-// product's detail, saving a product and the sell-out report.
+// product's detail and saving a product.
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
