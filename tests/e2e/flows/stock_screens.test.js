@@ -73,6 +73,11 @@ test('forced sell-out asks first, zeroes stock in PROD mode, records its job and
   expect(job).toMatchObject({ job_type: 'STOCK_SOLDOUT', mall_name: '전 쇼핑몰 일괄', item_count: 1, status: 'COMPLETED',
     auth_channel: 'OPEN_API', message: `${gid} 전몰 재고 0 강제품절 완료`, created_by: 'superadmin' });
 
+  // The job shows in the transfer queue, and the option master shows the stock at 0.
+  await stock.open('prod-transfer');
+  await expect(page.locator('#tqBody tr', { hasText: `${gid} 전몰 재고 0 강제품절 완료` })).toHaveCount(1);
+  await stock.open('stock-current');
+  await stock.searchStock(gid);
   await stock.inspectOptions(gid);
   expect(await stock.productCode()).toBe(gid);
   await expect(stock.optionRows).toHaveCount(1);
