@@ -10,6 +10,7 @@ import { test, expect } from '../support/fixtures.js';
 import { ADMIN_PASSWORD, CLOUD_URL } from '../support/env.js';
 import { plantFault } from '../support/cloud.js';
 import { ProductsPage } from '../pages/products_page.js';
+import { StockPage } from '../pages/stock_page.js';
 
 test.describe.configure({ timeout: 120_000, mode: 'serial' });
 
@@ -63,7 +64,7 @@ async function stockOf(request, gid) {
 }
 
 for (const kind of ['csv', 'xlsx']) {
-  test(`packing list (${kind}) of an unknown layout: local analysis, second analysis, commit, then in the product search`, async ({ page, loginPage, request }) => {
+  test(`packing list (${kind}) of an unknown layout: local analysis, second analysis, commit, then in the product search and the stock screen`, async ({ page, loginPage, request }) => {
     installTool();
     const file = kind === 'xlsx' ? XLSX : scratchFile('e2e_unknown.csv', '품목코드,품목명,색,치수,개수,단가\nPKE2E-001,E2E 코튼 셔츠,화이트,M,5,39000\nPKE2E-002,E2E 와이드 팬츠,블랙,30,3,59000\n');
     const [first, second] = kind === 'xlsx' ? ['UK26-100', 'UK26-101'] : ['PKE2E-001', 'PKE2E-002'];
@@ -80,6 +81,11 @@ for (const kind of ['csv', 'xlsx']) {
     await products.open('prod-search');
     await products.searchProducts({ keyword: first });
     await expect(products.searchRows.first()).toContainText(first);
+
+    const stock = new StockPage(page);
+    await stock.open('stock-current');
+    await stock.searchStock(second);
+    await expect(stock.stockRow(second).first()).toBeVisible();
   });
 }
 
