@@ -20,7 +20,10 @@ for (const size of [{ width: 1440, height: 900 }, { width: 1280, height: 720 }])
       await settings.open(id);
       await expect(settings.host.locator('[data-screen-error]')).toHaveCount(0);
       await expect(settings.host.locator('.empty-row', { hasText: '불러오는 중...' })).toHaveCount(0);
-      if (process.env.BRIMVAULT_SHOTS) await page.screenshot({ path: `${process.env.BRIMVAULT_SHOTS}/${id}-${size.width}.png` });
+      if (process.env.BRIMVAULT_SHOTS) {
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.screenshot({ path: `${process.env.BRIMVAULT_SHOTS}/${id}-${size.width}.png` });
+      }
       expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), id).toBe(true);
     }
   });
