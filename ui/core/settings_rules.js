@@ -20,6 +20,8 @@ export const WAREHOUSE_REQUIRED_TEXT = '물류처 코드와 명칭을 입력해 
 /**
  * A new warehouse record from the form (code upper-cased), or the error text.
  * @param {{code: string, name: string, system: string}} f
+ * @returns {{record: {warehouse_code: string, warehouse_name: string, system_name: string, sync_type: string,
+ *   cutoff_time: string, suffix_rule: string}}|{error: string}}
  */
 export function newWarehouse({ code, name, system }) {
   const record = {
