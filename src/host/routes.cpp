@@ -35,7 +35,9 @@ std::string cspSource(std::string_view url) {
                     c == '-' || c == ':' || c == '[' || c == ']';
     if (!ok) return {};
   }
-  return " " + std::string(url);
+  std::string source(1, ' ');
+  source += url;
+  return source;
 }
 
 // The page may run only its own scripts, talk only to itself and the cloud (the direct route of its

@@ -38,7 +38,9 @@ std::string cleanSegments(std::string_view path) {
 
 std::string cleanPath(std::string_view p) {
   if (p.empty()) return "/";
-  std::string rooted = p.front() == '/' ? std::string(p) : "/" + std::string(p);
+  std::string rooted;
+  if (p.front() != '/') rooted = '/';
+  rooted += p;
   std::string np = cleanSegments(rooted);
   if (rooted.back() == '/' && np != "/") np += '/';
   return np;

@@ -80,7 +80,8 @@ Response serveStaticFiles(const Request& req, const embed::EmbeddedFs& ui) {
   if (!util::startsWith(req.path, kPrefix) || (!req.rawPath.empty() && !util::startsWith(req.rawPath, kPrefix))) {
     return errorResponse(404, kNotFound);
   }
-  const std::string url = "/" + req.path.substr(kPrefix.size());
+  std::string url(1, '/');
+  url += std::string_view(req.path).substr(kPrefix.size());
   const std::string cleaned = cleanSegments(url);  // always rooted, so never "."
   const std::string name = cleaned == "/" ? std::string() : cleaned.substr(1);
 

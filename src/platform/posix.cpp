@@ -67,7 +67,7 @@ std::optional<std::string> findExecutable(const std::string& name) {
     auto end = path->find(':', start);
     if (end == std::string::npos) end = path->size();
     std::string dir = path->substr(start, end - start);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     std::string candidate = joinPath(dir, name);
     struct stat st{};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
@@ -122,7 +122,10 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 
 // Windows-only ways to start a program and to hold the single-instance lock: here the argument list
 // is always used and the bind of the local port decides alone.
-bool startDetachedCommandLine(const std::string&, const std::string&) { return false; }
+bool startDetachedCommandLine(const std::string&, const std::string&,
+                              const std::vector<std::pair<std::string, std::string>>&) {
+  return false;
+}
 std::string systemDirectory() { return ""; }
 InstanceClaim claimSingleInstance(const std::string&) { return InstanceClaim::NotUsed; }
 

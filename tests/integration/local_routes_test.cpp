@@ -178,7 +178,7 @@ TEST_F(LocalRoutes, foreignCallersAreRefusedAndNothingChanges) {
   EXPECT_EQ(get("GET", "/api/local/erp-state").body, "{\"v\":1}");
 
   // No Host at all (HTTP/1.0) and two Host headers.
-  for (const std::string raw : {std::string("GET /api/local/version HTTP/1.0\r\n\r\n"),
+  for (const std::string& raw : {std::string("GET /api/local/version HTTP/1.0\r\n\r\n"),
                                 "GET /api/local/version HTTP/1.1\r\nHost: " + local + "\r\nHost: " + local + "\r\n\r\n"}) {
     RawClient c(server_->port());
     c.send(raw);

@@ -229,7 +229,7 @@ bool FakeUpstream::sendAnswer(platform::Socket& sock, const UpstreamRequest& req
   for (std::size_t i = 0; i < answer.pieces.size(); ++i) {
     const std::string& piece = answer.pieces[i];
     if (answer.framing == Framing::Chunked) {
-      if (!piece.empty()) out += util::format("%zx\r\n", piece.size()) + piece + "\r\n";
+      if (!piece.empty()) out += util::format("%llx\r\n", static_cast<unsigned long long>(piece.size())) + piece + "\r\n";
     } else {
       out += piece;
     }
