@@ -36,7 +36,9 @@ TEST(DevCloudImages, onlyCataloguePicturesExist) {
   for (const auto& c : cases) {
     auto a = cloud.call("GET", c.path);
     EXPECT_EQ(a.status, c.status) << c.name;
-    if (c.status == 200) EXPECT_EQ(a.headers.get("Content-Type"), "image/svg+xml") << c.name;
+    if (c.status == 200) {
+      EXPECT_EQ(a.headers.get("Content-Type"), "image/svg+xml") << c.name;
+    }
   }
 }
 
