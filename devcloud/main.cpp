@@ -7,6 +7,7 @@
 #include "devcloud/server/options.h"
 #include "devcloud/auth/passwords.h"
 #include "devcloud/server/schema.h"
+#include "devcloud/seed/bulk_orders.h"
 #include "devcloud/seed/seed.h"
 #include "net/http_server.h"
 #include "platform/files.h"
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
       std::printf("Using %s; staff passwords unchanged since its first start (--admin-password/--staff-password "
                   "set new ones).\n",
                   dbPath.c_str());
+    }
+    if (options->seedOrders > 0) {
+      const auto bulk = devcloud::seedBulkOrders(*db, config.now(), options->seedOrders);
+      std::printf("Added %d extra orders and %d claims (--seed-orders).\n", bulk.orders, bulk.claims);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brimvault-devcloud: database %s: %s\n", dbPath.c_str(), e.what());

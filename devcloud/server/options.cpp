@@ -61,6 +61,16 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
       if (!takeValue(&o.updateVersion)) return std::nullopt;
     } else if (arg == "--update-file") {
       if (!takeValue(&o.updateFile)) return std::nullopt;
+    } else if (arg == "--seed-orders") {
+      std::string text;
+      if (!takeValue(&text)) return std::nullopt;
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 0 || n > 1000000) {
+        *error = "--seed-orders needs a number from 0 to 1000000";
+        return std::nullopt;
+      }
+      o.seedOrders = static_cast<int>(n);
     } else {
       *error = "unknown option " + std::string(arg);
       return std::nullopt;
@@ -79,6 +89,7 @@ std::string usageText() {
          "  --port N             listen on 127.0.0.1:N (default 18600; 0 picks a free port)\n"
          "  --db PATH            SQLite file (default " + defaultDbPath() + "; :memory: keeps nothing)\n"
          "  --reset              delete all data and seed a fresh database\n"
+         "  --seed-orders N      add N extra orders over the last 60 days (benchmarks)\n"
          "  --admin-password PW  password of superadmin and orbexcompany (or $" + kAdminPasswordEnv + ")\n"
          "  --staff-password PW  password of the six department accounts (or $" + kStaffPasswordEnv + ")\n"
          "                       without either, a fresh database gets random passwords, printed once\n"

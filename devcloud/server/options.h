@@ -20,6 +20,8 @@ struct Options {
   // An update to offer from the start: a version and the file to serve as the download.
   std::string updateVersion;
   std::string updateFile;
+  // Extra orders to add for benchmarks (spread over 60 days); 0 adds none.
+  int seedOrders = 0;
 };
 
 inline constexpr const char* kAdminPasswordEnv = "BRIMVAULT_DEVCLOUD_ADMIN_PASSWORD";

@@ -27,9 +27,10 @@ async function waitForPort(port, child, name) {
 
 /**
  * Starts both programs with private folders; returns the function that stops them.
+ * @param {{cloudArgs?: string[]}} [options] extra arguments of the cloud (benchmarks: --seed-orders N)
  * @returns {Promise<{stop: () => Promise<void>, dir: string}>}
  */
-export async function startServers() {
+export async function startServers({ cloudArgs = [] } = {}) {
   for (const exe of [PRODUCT_EXE, DEVCLOUD_EXE]) {
     if (!fs.existsSync(exe)) throw new Error(`${exe} is missing: build the release preset first`);
   }
@@ -39,7 +40,7 @@ export async function startServers() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brimvault-e2e-'));
   const log = fs.openSync(path.join(dir, 'servers.log'), 'a');
   const cloud = spawn(DEVCLOUD_EXE, ['--port', '18600', '--db', ':memory:', '--test-control', '--quiet',
-    '--admin-password', ADMIN_PASSWORD, '--staff-password', STAFF_PASSWORD], { stdio: ['ignore', log, log] });
+    '--admin-password', ADMIN_PASSWORD, '--staff-password', STAFF_PASSWORD, ...cloudArgs], { stdio: ['ignore', log, log] });
   await waitForPort(18600, cloud, 'brimvault-devcloud');
   // No browser on PATH: the product opens no window of its own.
   const product = spawn(PRODUCT_EXE, [], {

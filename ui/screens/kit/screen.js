@@ -1,5 +1,6 @@
 // DOM helpers of the screens: the render guard, check-all groups, per-screen stylesheets, CSV download.
 import { byId, downloadCSV, onAction } from '../../core/dom.js';
+import { tableBodyHtml } from './html.js';
 
 /**
  * A guard for one drawing of a screen: true while the host still shows this drawing. Take it at the
@@ -79,3 +80,46 @@ export function fieldValue(id) {
   const el = /** @type {HTMLInputElement|null} */ (byId(id));
   return el ? el.value : '';
 }
+
+const SLICE_OWNER = Symbol('sliceOwner');
+
+/** Rows drawn at once before the page gets control back; the rest follow in slices. */
+export const FIRST_ROWS = 100;
+export const ROWS_PER_SLICE = 300;
+
+/**
+ * Draws a long table body in slices: the first rows at once, the rest a slice per task, so a list
+ * of thousands of orders shows its first rows at once and never blocks the page for long. Stops
+ * when the guard fails (the user left, or the list is drawn anew).
+ * @template T
+ * @param {() => boolean} live
+ * @param {string} id the tbody's id
+ * @param {T[]} items
+ * @param {(item: T, index: number) => string} rowHtml
+ * @param {{colspan: number, emptyText: string, emptyClass?: string}} empty
+ * @returns {Promise<void>} settles when every row is drawn (or drawing stopped)
+ */
+export function drawRowsInSlices(live, id, items, rowHtml, empty) {
+  const drawing = Symbol('drawing');
+  const el = byId(id);
+  if (!el || !live()) return Promise.resolve();
+  /** @type {any} */ (el)[SLICE_OWNER] = drawing;
+  const current = () => live() && /** @type {any} */ (el)[SLICE_OWNER] === drawing;
+  el.innerHTML = tableBodyHtml(items.slice(0, FIRST_ROWS), rowHtml, empty);
+  return new Promise((resolve) => {
+    let next = FIRST_ROWS;
+    const step = () => {
+      if (next >= items.length || !current()) {
+        resolve();
+        return;
+      }
+      const end = Math.min(items.length, next + ROWS_PER_SLICE);
+      const start = next;
+      el.insertAdjacentHTML('beforeend', items.slice(start, end).map((item, i) => rowHtml(item, start + i)).join(''));
+      next = end;
+      setTimeout(step, 0);
+    };
+    setTimeout(step, 0);
+  });
+}
+

@@ -4,8 +4,8 @@ import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { ORDER_SHEET_HEADERS, dispatchList, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
 import { erp } from '../../core/state.js';
-import { badgeHtml, rowCheckHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
-import { checkedValues, downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
+import { checkedValues, downloadCsv, drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
 import { loadResolvedOrders, statusActionStep } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
@@ -46,7 +46,7 @@ async function loadDispatch() {
   const orders = await loadResolvedOrders();
   if (orders === null || !guard()) return;
   screen.list = dispatchList(orders, fieldValue('dpWh') || 'ALL');
-  drawInto(guard, 'dpBody', tableBodyHtml(screen.list, (o) => {
+  const drawn = drawRowsInSlices(guard, 'dpBody', screen.list, (o) => {
     const it = firstItem(o);
     const goods = `${it?.product_name || it?.product_code || '-'} (${it?.option_name || '기본'})`;
     return `<tr data-order-id="${e(o.order_id)}">
@@ -60,9 +60,10 @@ async function loadDispatch() {
       <td class="nowrap">${e(o.order_time)}</td>
       <td>${badgeHtml('미발주 신규', 'warning')}</td>
     </tr>`;
-  }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' }));
+  }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' });
   const all = document.querySelector(`input[data-check-group="${GROUP}"]`);
   if (all instanceof HTMLInputElement) all.checked = true;
+  await drawn;
 }
 
 async function closeSoldOut() {

@@ -4,8 +4,8 @@ import { escapeHtml as e } from '../../core/helpers.js';
 import { returnRows } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { cloudWrite, noticeStep, readCloudList } from '../kit/cloud.js';
-import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
-import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { badgeHtml, tableHtml } from '../kit/html.js';
+import { drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
 
 const HEADERS = ['클레임ID', '원주문번호', '쇼핑몰', '구분', '사유', '상태'];
 
@@ -36,10 +36,10 @@ async function loadClaims() {
   const guard = live;
   const claims = await readCloudList('/api/v1/claims', 'claims');
   if (claims === null || !guard()) return;
-  drawInto(guard, 'rtBody', tableBodyHtml(claims, (c) => `<tr>
+  await drawRowsInSlices(guard, 'rtBody', claims, (c) => `<tr>
     <td>${e(c.claim_id)}</td><td><strong>${e(c.order_id)}</strong></td><td>${e(c.mall_name)}</td>
     <td>${badgeHtml(c.claim_type, 'warning')}</td><td>${e(c.claim_reason)}</td><td>${badgeHtml(c.claim_status, 'primary')}</td>
-  </tr>`, { colspan: HEADERS.length, emptyText: '등록된 반품/회수 내역이 없습니다.' }));
+  </tr>`, { colspan: HEADERS.length, emptyText: '등록된 반품/회수 내역이 없습니다.' });
 }
 
 async function submit() {

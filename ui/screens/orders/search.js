@@ -5,8 +5,8 @@ import { goodsLines, memoRows, searchOrders } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
-import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
-import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { badgeHtml, tableHtml } from '../kit/html.js';
+import { drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
 import { loadResolvedOrders, objectOr } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '주문일시', '수령인/연락처', '상품·옵션 (사은품 포함)', '물류처', '결제액', '운송장', '상태', '메모'];
@@ -48,7 +48,7 @@ async function loadOrders() {
   if (orders === null || !guard()) return;
   const found = searchOrders(orders, fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
   const gifts = Array.isArray(erp.state.giftLogs) ? erp.state.giftLogs : [];
-  drawInto(guard, 'osBody', tableBodyHtml(found, (o) => {
+  await drawRowsInSlices(guard, 'osBody', found, (o) => {
     const lines = goodsLines(o, gifts);
     const goods = lines.length === 0 ? '-' : lines.map((l) => `<div${l.gift ? ' class="text-accent"' : ''}>${e(l.text)}</div>`).join('');
     return `<tr data-order-id="${e(o.order_id)}">
@@ -63,7 +63,7 @@ async function loadOrders() {
       <td>${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success')}</td>
       <td class="memo-cell">${e(o.memo)}</td>
     </tr>`;
-  }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' }));
+  }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' });
 }
 
 async function saveMemos() {

@@ -1,0 +1,92 @@
+// Order search and dispatch list in headless chromium against the built product and the development
+// cloud seeded with 20000 extra orders (--seed-orders): from the end of the cloud's answer to the
+// first rows drawn, the time to draw every row, and the longest task that blocked the page meanwhile.
+// Run in a network namespace of its own (the fixed ports must be free):
+//   unshare -n -- bash -c 'ip link set lo up && exec node bench/order_lists.mjs'
+import { chromium } from '@playwright/test';
+import { startServers } from '../tests/e2e/support/servers.js';
+import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+
+const runs = Number(process.env.BENCH_ORDER_RUNS || 5);
+const seedOrders = String(process.env.BENCH_SEED_ORDERS || 20000);
+
+/** @param {number[]} values */
+function stats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), min: Math.round(sorted[0]), max: Math.round(sorted[sorted.length - 1]) };
+}
+
+/**
+ * One press of a screen's load button, measured in the page.
+ * @param {import('@playwright/test').Page} page
+ * @param {string} bodyId
+ * @param {string} button
+ */
+function measure(page, bodyId, button) {
+  return page.evaluate(({ bodyId, button }) => new Promise((resolve) => {
+    performance.clearResourceTimings();
+    const body = /** @type {HTMLElement} */ (document.getElementById(bodyId));
+    body.textContent = '';
+    let longest = 0;
+    const tasks = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) longest = Math.max(longest, e.duration);
+    });
+    tasks.observe({ entryTypes: ['longtask'] });
+    const start = performance.now();
+    let first = 0;
+    let settle = 0;
+    const seen = new MutationObserver(() => {
+      if (!first && body.querySelector('tr[data-order-id]')) {
+        void body.getBoundingClientRect();
+        first = performance.now();
+      }
+      clearTimeout(settle);
+      // Drawn when no row has been added for 300 ms.
+      settle = window.setTimeout(() => {
+        seen.disconnect();
+        tasks.disconnect();
+        const entry = performance.getEntriesByType('resource').find((e) => e.name.includes('/api/v1/orders?status=ALL'));
+        const answered = entry ? entry.responseEnd : start;
+        resolve({ rows: body.children.length, answerMs: answered - start, firstRowsMs: first - answered, allRowsMs: performance.now() - 300 - answered, longestTaskMs: longest });
+      }, 300);
+    });
+    seen.observe(body, { childList: true });
+    /** @type {HTMLElement} */ (document.querySelector(`[data-action="${button}"]`)).click();
+  }), { bodyId, button });
+}
+
+const servers = await startServers({ cloudArgs: ['--seed-orders', seedOrders] });
+const browser = await chromium.launch(CHROMIUM_LAUNCH);
+/** @type {Record<string, any[]>} */
+const results = { search: [], dispatch: [] };
+try {
+  const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
+  await page.goto(PAGE_URL);
+  await page.locator('html[data-ready="true"]').waitFor();
+  await page.fill('#cUser', 'superadmin');
+  await page.fill('#cPass', ADMIN_PASSWORD);
+  await page.click('#btnLoginSubmit');
+  for (const [name, menu, bodyId, button] of [['search', 'order-search', 'osBody', 'os-search'], ['dispatch', 'order-dispatch', 'dpBody', 'dp-extract']]) {
+    await page.locator(`#erpMenuTree [data-menu-id="${menu}"]`).click();
+    await page.locator(`#${bodyId} tr[data-order-id]`).first().waitFor({ timeout: 60000 });
+    for (let i = 0; i <= runs; i++) {
+      const r = await measure(page, bodyId, button);
+      if (i > 0) results[name].push(r); // the first press warms up
+    }
+  }
+} finally {
+  await browser.close();
+  await servers.stop();
+}
+/** @type {Record<string, any>} */
+const summary = { seedOrders: Number(seedOrders), runs };
+for (const [name, list] of Object.entries(results)) {
+  summary[name] = {
+    rows: list[0]?.rows,
+    answerMs: stats(list.map((r) => r.answerMs)),
+    firstRowsAfterAnswerMs: stats(list.map((r) => r.firstRowsMs)),
+    allRowsAfterAnswerMs: stats(list.map((r) => r.allRowsMs)),
+    longestTaskMs: stats(list.map((r) => r.longestTaskMs)),
+  };
+}
+console.log(JSON.stringify(summary, null, 1));
