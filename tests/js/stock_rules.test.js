@@ -6,6 +6,7 @@ import {
   ASSORT_SAMPLE, assortListEndpoint, commaParts, firstKeyword, isSoldOut, missingSizes, newAssortRule, parseStockInput,
   soldOutJob, stockListEndpoint, stockRows,
 } from '../../ui/core/stock_rules.js';
+import { latestOnly } from '../../ui/core/latest_only.js';
 
 test('missing main sizes', () => {
   const sizes = commaParts('95, 100,105,,');
@@ -84,4 +85,14 @@ test('forced sell-out job record', () => {
   assert.equal(refused.message, 'A1 전몰 재고 0 강제품절 실패: HTTP 500');
   const test = soldOutJob(['A1'], '영업팀', now, { ok: true, test: true });
   assert.deepEqual([test.status, test.message], ['COMPLETED', 'A1 전몰 재고 0 강제품절 요청 (TEST 모드: 재고 변경 없음)']);
+});
+
+test('only the latest load of a screen draws', () => {
+  const latest = latestOnly();
+  let shown = true;
+  const first = latest(() => shown);
+  const second = latest(() => shown);
+  assert.deepEqual([first(), second()], [false, true]);
+  shown = false;
+  assert.equal(second(), false, 'the screen was left');
 });

@@ -9,6 +9,7 @@ import {
 } from '../../core/sales_rules.js';
 import { erp } from '../../core/state.js';
 import { stepNotice } from '../../core/outcome.js';
+import { latestOnly } from '../../core/latest_only.js';
 import { cloudWrite, readCloudJson } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
@@ -24,6 +25,9 @@ const screen = {
   /** @type {import('../../core/sales_rules.js').SalesRow[]} */
   rows: [],
 };
+
+// Only the latest load draws (a second click while the first answer is on its way).
+const latestLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderSalesDaily(host) {
@@ -59,7 +63,7 @@ export async function renderSalesDaily(host) {
 }
 
 async function loadSales() {
-  const guard = screen.live;
+  const guard = latestLoad(screen.live);
   const summary = await readCloudJson(summaryEndpoint({
     from: fieldValue('sdFrom'), to: fieldValue('sdTo'), brand: fieldValue('sdBrand'), mall: fieldValue('sdMall'),
     status: fieldValue('sdStatus') || 'ALL',

@@ -5,6 +5,7 @@ import {
   REPORT_CSV_HEADERS, REPORT_CSV_NAME, forecastBadge, forecastRow, reportCsvRows, reportEndpoint,
 } from '../../core/sales_rules.js';
 import { inferWhClient } from '../../core/state.js';
+import { latestOnly } from '../../core/latest_only.js';
 import { readCloudList } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
@@ -16,6 +17,9 @@ const screen = {
   /** @type {import('../../core/sales_rules.js').ForecastRow[]} */
   rows: [],
 };
+
+// Only the latest load draws (a second click while the first answer is on its way).
+const latestLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderSalesProductReport(host) {
@@ -46,7 +50,7 @@ function forecastCell(r) {
 }
 
 async function loadReport() {
-  const guard = screen.live;
+  const guard = latestLoad(screen.live);
   const items = await readCloudList(reportEndpoint(fieldValue('spKw')), 'items');
   if (items === null || !guard()) return;
   screen.rows = items.map((it) => forecastRow(it, inferWhClient));

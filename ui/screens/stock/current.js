@@ -5,6 +5,7 @@ import { comma, escapeHtml as e } from '../../core/helpers.js';
 import { failureReason, LOCAL_SAVE_FAILED_TEXT } from '../../core/outcome.js';
 import { num } from '../../core/sales_rules.js';
 import { erp, inferWhClient, page } from '../../core/state.js';
+import { latestOnly } from '../../core/latest_only.js';
 import {
   isSoldOut, soldOutConfirmText, soldOutDoneText, soldOutJob, soldOutTestText, stockListEndpoint, stockRows,
 } from '../../core/stock_rules.js';
@@ -20,6 +21,9 @@ const GROUP = 'stock-current';
 const STOCK_CHOICES = [['ALL', '재고 전체'], ['IN_STOCK', '재고 있음(>0)'], ['OUT_OF_STOCK', '품절 (0)']];
 
 const screen = { live: () => false };
+
+// Only the latest load draws (a second click while the first answer is on its way).
+const latestLoad = latestOnly();
 
 /** The logged-in user's id, else the team name. */
 function actorName() {
@@ -58,7 +62,7 @@ export async function renderStockCurrent(host) {
 }
 
 async function loadStock() {
-  const guard = screen.live;
+  const guard = latestLoad(screen.live);
   const items = await readCloudList(stockListEndpoint(fieldValue('scKw'), fieldValue('scStock') || 'ALL'), 'items');
   if (items === null || !guard()) return;
   const rows = stockRows(items, fieldValue('scWh') || 'ALL', inferWhClient);

@@ -4,6 +4,7 @@ import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { listOf } from '../../core/order_logic.js';
 import { inferWhClient } from '../../core/state.js';
+import { latestOnly } from '../../core/latest_only.js';
 import {
   detailEndpoint, optionStockDoneText, optionStockTestText, parseStockInput, stockInputRefusedText,
 } from '../../core/stock_rules.js';
@@ -15,6 +16,9 @@ import { selection } from './selection.js';
 const OPTION_HEADERS = ['옵션ID', '옵션구분', '색상/사이즈', '바코드', '현재고', '재고수정'];
 
 const screen = { live: () => false };
+
+// Only the latest load draws (a second click while the first answer is on its way).
+const latestLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderStockOptionMaster(host) {
@@ -35,7 +39,7 @@ export async function renderStockOptionMaster(host) {
 }
 
 async function loadProduct() {
-  const guard = screen.live;
+  const guard = latestLoad(screen.live);
   let code = fieldValue('smGid').trim();
   if (!code) {
     const first = await readCloudList('/api/v1/products/manage/list?page=1&limit=1', 'items');
