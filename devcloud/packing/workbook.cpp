@@ -273,6 +273,7 @@ struct SheetPart : XmlReader {
   std::string type;
   int style = -1;
   bool inValue = false, inInline = false, inT = false, hasValue = false;
+  int phonetic = 0;  // inside a phonetic guide (rPh), which is not part of the value
   std::string value;
 
   SheetPart(const std::vector<std::string>& s, const std::set<int>& d, bool d1904, const UploadLimits& l, std::string n)
@@ -305,16 +306,17 @@ struct SheetPart : XmlReader {
     } else if (n == "is") {
       inInline = true;
       hasValue = true;
-    } else if (n == "t" && inInline) {
+    } else if (n == "t" && inInline && phonetic == 0) {
       inT = true;
     } else if (n == "rPh") {
-      inT = false;
+      ++phonetic;
     }
   }
 
   void end(std::string_view n) override {
     if (n == "v") inValue = false;
     if (n == "t") inT = false;
+    if (n == "rPh") --phonetic;
     if (n == "is") inInline = false;
     if (n == "row") inRow = false;
     if (n != "c" || !inRow || !hasValue) return;

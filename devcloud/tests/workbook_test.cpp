@@ -43,7 +43,7 @@ TEST(DevCloudWorkbook, excelCellFormsReadAsText) {
       R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row>)"
       R"(<row r="3"><c r="A3"><v>39000</v></c><c r="B3"><v>7.5</v></c><c r="C3"><v>0.30000000000000004</v></c>)"
       R"(<c r="D3" s="1"><v>46357</v></c><c r="E3" s="2"><v>46357.5</v></c><c r="F3" s="3"><v>12</v></c>)"
-      R"(<c r="G3" t="b"><v>1</v></c><c r="H3" t="inlineStr"><is><t>인라인</t></is></c><c r="I3" t="s"><v>2</v></c>)"
+      R"(<c r="G3" t="b"><v>1</v></c><c r="H3" t="inlineStr"><is><r><t>인라</t></r><r><t>인</t></r><rPh><t>イン</t></rPh></is></c><c r="I3" t="s"><v>2</v></c>)"
       R"(<c r="J3" t="str"><f>A1</f><v>식</v></c><c r="K3" s="1"/></row>)";
   const auto zip = buildZip(workbookParts({{"시트A", sheetXml(rows)}, {"빈시트", sheetXml("")}}, shared, styles));
   std::string error;
