@@ -1,6 +1,6 @@
 // Code and option matching (상품코드 매칭 / 선택사항 매칭): one form in two modes, the saved rules and
 // the count of unmatched lines as the cloud reports it.
-import { onAction, showNotice } from '../../core/dom.js';
+import { byId, onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, readCloudJson, saveLocalState } from '../kit/cloud.js';
@@ -80,7 +80,7 @@ async function loadRules() {
   const waiting = typeof count === 'number'
     ? `✓ 현재 미매칭 오류 대기 건수: <strong>${e(count)}건</strong> (사전 매칭 및 딜 옵션 이력 보존으로 정상 매핑 유지 중)`
     : '미매칭 대기 건수를 클라우드에서 확인하지 못했습니다.';
-  drawInto(guard, 'mcWaiting', waiting);
+  if (drawInto(guard, 'mcWaiting', waiting)) byId('mcWaiting')?.classList.toggle('text-success', typeof count === 'number');
 }
 
 async function saveRule() {
