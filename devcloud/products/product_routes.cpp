@@ -29,6 +29,16 @@ std::vector<Row> matchingProducts(Services& s, const std::string& keyword, const
       {keyword, likeContaining(keyword), brand});
 }
 
+// The detail page as a short text; a page of little text but pictures names them, so the image
+// inspection counts the pictures as content.
+std::string descriptionPreview(const std::string& html) {
+  std::string text = plainTextPreview(html, 60);
+  if (html.find("<img") == std::string::npos || plainTextPreview(text, 6).size() > plainTextPreview(text, 5).size()) {
+    return text;
+  }
+  return text.empty() ? "[이미지]" : "[이미지] " + text;
+}
+
 struct Paging {
   std::int64_t page = 1;
   std::int64_t limit = 50;
@@ -77,7 +87,7 @@ net::Response listProducts(Services& s, Call& call) {
     j["warehouse_code"] = stored;
     j["state"] = p.text("state");
     j["photo_url"] = s.withImageHost(p.text("photo_path"));
-    j["desc_preview"] = plainTextPreview(p.text("desc_html"), 60);
+    j["desc_preview"] = descriptionPreview(p.text("desc_html"));
     items.push_back(std::move(j));
   }
   const auto pg = paging(call);

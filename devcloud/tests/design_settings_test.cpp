@@ -123,3 +123,37 @@ TEST(DevCloudDesign, designRecordsAreStored) {
 
 }  // namespace
 }  // namespace devcloud_test
+
+namespace devcloud_test {
+namespace {
+
+TEST(DevCloudProducts, aDetailPageOfPicturesNamesThemInItsPreview) {
+  CloudFixture cloud;
+  const std::string token = cloud.login("superadmin", kAdminPassword);
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* preview;
+  };
+  const std::vector<Case> cases{
+      {"pictures only", "<div><img src=\"a.jpg\"><img src=\"b.jpg\"></div>", "[이미지]"},
+      {"pictures and a short line", "<img src=\"a.jpg\"><p>준비중</p>", "[이미지] 준비중"},
+      {"text long enough", "<img src=\"a.jpg\"><p>소재와 사이즈 안내</p>", "소재와 사이즈 안내"},
+      {"short text without pictures", "<p>준비중</p>", "준비중"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string model = "PREVIEWCASE" + std::to_string(++n);
+    ASSERT_EQ(cloud.post("/api/v1/products/manage/save",
+                         {{"gmodel", model}, {"gbrand", "테스트"}, {"gname", c.name}, {"full_desc_html", c.html}}, token)
+                  .status,
+              200)
+        << c.name;
+    auto items = cloud.call("GET", "/api/v1/products/manage/list?keyword=" + model).json()["items"];
+    ASSERT_EQ(items.size(), 1u) << c.name;
+    EXPECT_EQ(items[0]["desc_preview"], c.preview) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace devcloud_test
