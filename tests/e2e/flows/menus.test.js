@@ -17,13 +17,13 @@ test('non-administrator granted ALL sees every menu but the permissions screen',
   await expect(workstation.previewBar).toBeHidden();
 });
 
-test('a design user lands on the thumbnail screen, shown as not yet available', async ({ loginPage, workstation, home }) => {
+test('a design user lands on the thumbnail screen', async ({ loginPage, workstation, home }) => {
   await loginPage.open();
   await loginPage.logIn('design_jung', STAFF_PASSWORD);
   await expect(workstation.activeTitle).toHaveText('상품·컬러별 대표 썸네일 직접 선택/변경');
   await expect(workstation.menuCount).toHaveText('6개 메뉴');
   await expect(home.screen).toBeHidden();
-  await expect(workstation.screenHost).toContainText('not yet available');
+  await expect(workstation.screenHost.locator('[data-screen="design-thumb"]')).toBeVisible();
 });
 
 test('administrator preview of a department and its reset', async ({ loginPage, workstation, home }) => {
