@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,8 +32,10 @@ namespace platform {
 bool startDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Windows: starts `program` (a full path) with a command line already quoted for it, in a console
-// window of its own, and leaves it alone (the updater's cmd.exe). Elsewhere: false.
-bool startDetachedCommandLine(const std::string& program, const std::string& commandLine);
+// window of its own, with `environment` added to (or replacing in) this process's environment, and
+// leaves it alone (the updater's cmd.exe). Elsewhere: false.
+bool startDetachedCommandLine(const std::string& program, const std::string& commandLine,
+                              const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 // The Windows system folder (GetSystemDirectoryW: "C:\Windows\System32"); "" elsewhere.
 [[nodiscard]] std::string systemDirectory();

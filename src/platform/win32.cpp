@@ -3,6 +3,7 @@
 // running instance's window.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -134,21 +135,23 @@ namespace {
 // (a launcher, a scheduler, a terminal) the child asks to leave it, so that closing the job does not
 // take the updater script or the browser window along; a job that forbids breaking away refuses
 // that, and the child is then started inside it.
-bool createDetached(const std::string& program, std::wstring commandLine, DWORD flags) {
+bool createDetached(const std::string& program, std::wstring commandLine, DWORD flags,
+                    const std::wstring* environment = nullptr) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const std::wstring app = widen(program);
+  void* env = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
   BOOL inJob = FALSE;
   const bool breakaway = ::IsProcessInJob(::GetCurrentProcess(), nullptr, &inJob) && inJob;
   BOOL ok = FALSE;
   if (breakaway) {
     ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          flags | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si, &pi);
+                          flags | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, env, nullptr, &si, &pi);
   }
   if (!ok) {
     ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+                          flags | CREATE_UNICODE_ENVIRONMENT, env, nullptr, &si, &pi);
   }
   if (!ok) return false;
   ::CloseHandle(pi.hThread);
@@ -164,9 +167,54 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
   return createDetached(program, widen(windowsCommandLine(program, args)), 0);
 }
 
-bool startDetachedCommandLine(const std::string& program, const std::string& commandLine) {
+namespace {
+
+// This process's environment with `extra` put in (a variable of the same name, in any letter case,
+// is replaced), as the block CreateProcessW takes: NAME=value entries sorted by name without regard
+// to case, each ended by a null, the block by one more.
+std::wstring environmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::wstring> entries;
+  auto nameOf = [](const std::wstring& entry) {
+    // Entries such as "=C:=C:\x" (the per-drive folders) begin with '='; their name runs to the next one.
+    const auto eq = entry.find(L'=', 1);
+    return entry.substr(0, eq);
+  };
+  auto sameName = [](const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+  };
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1) entries.emplace_back(p);
+    ::FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [name, value] : extra) {
+    const std::wstring wname = widen(name);
+    std::erase_if(entries, [&](const std::wstring& e) { return sameName(nameOf(e), wname); });
+    entries.push_back(wname + L"=" + widen(value));
+  }
+  std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+    const std::wstring na = nameOf(a);
+    const std::wstring nb = nameOf(b);
+    return ::CompareStringOrdinal(na.c_str(), static_cast<int>(na.size()), nb.c_str(), static_cast<int>(nb.size()),
+                                  TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring out;
+  for (const auto& e : entries) {
+    out += e;
+    out += L'\0';
+  }
+  out += L'\0';
+  return out;
+}
+
+}  // namespace
+
+bool startDetachedCommandLine(const std::string& program, const std::string& commandLine,
+                              const std::vector<std::pair<std::string, std::string>>& environment) {
   // The updater's cmd.exe: a console window of its own, as `start` would give it.
-  return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE);
+  if (environment.empty()) return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE);
+  const std::wstring block = environmentWith(environment);
+  return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE, &block);
 }
 
 std::string systemDirectory() {

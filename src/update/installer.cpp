@@ -64,7 +64,9 @@ InstallerConfig InstallerConfig::system(std::shared_ptr<net::HttpClient> http, s
   c.processId = [] { return platform::processId(); };
   c.systemDir = platform::systemDirectory();
   c.startScript = [](const UpdaterLaunch& launch) {
-    if (!launch.commandLine.empty()) return platform::startDetachedCommandLine(launch.program, launch.commandLine);
+    if (!launch.commandLine.empty()) {
+      return platform::startDetachedCommandLine(launch.program, launch.commandLine, launch.environment);
+    }
     return platform::startDetached(launch.program, launch.args);
   };
   c.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };

@@ -20,28 +20,30 @@ std::string replaceAll(const std::string& text, char what, const std::string& wi
 
 }  // namespace
 
-std::string batchSetValue(const std::string& path) { return replaceAll(path, '%', "%%"); }
-
 std::string cmdQuotedPath(const std::string& path) { return "\"" + replaceAll(path, '%', "\"^%\"") + "\""; }
 
 std::string windowsUpdaterCommandLine(const std::string& cmdExe, const std::string& scriptPath) {
   return "\"" + cmdExe + "\" /d /s /c \"" + cmdQuotedPath(scriptPath) + "\"";
 }
 
-std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe, long pid) {
-  // Every path is set once in quotes and used as "%NAME%": the expanded value is never parsed
-  // again, so blanks, & ^ ( ) and Korean names need nothing more. No ( ) blocks are used.
-  // A 1-second pause: `timeout` refuses to run without a console input, ping then stands in.
+std::string windowsUpdaterBatch() {
+  // The paths arrive in the environment and are only ever used as "%NAME%": inside quotes an
+  // expanded & ^ ( ) or blank is plain text, and cmd does not expand a value a second time. No
+  // ( ) blocks are used. A 1-second pause: `timeout` refuses to run without console input, ping
+  // then stands in.
   const std::string pause = "timeout /t 1 /nobreak >nul 2>&1 || ping -n 2 127.0.0.1 >nul";
   const std::vector<std::string> lines = {
       "@echo off",
       "chcp 65001 >nul",
       "setlocal EnableExtensions DisableDelayedExpansion",
-      "set \"NEW=" + batchSetValue(newExePath) + "\"",
-      "set \"EXE=" + batchSetValue(currentExe) + "\"",
+      std::string("set \"NEW=%") + kBatchEnvNew + "%\"",
+      std::string("set \"EXE=%") + kBatchEnvExe + "%\"",
+      std::string("set \"OLDPID=%") + kBatchEnvPid + "%\"",
+      "if not defined NEW goto end",
+      "if not defined EXE goto end",
+      "if not defined OLDPID set \"OLDPID=0\"",
       "set \"STAGED=%EXE%" + std::string(kStagedSuffix) + "\"",
       "set \"OLD=%EXE%" + std::string(kReplacedSuffix) + "\"",
-      "set \"OLDPID=" + std::to_string(pid) + "\"",
       // The old program ends itself right after starting this script: 10 s for that, then it is
       // ended by force, and after 20 s the script goes on regardless.
       "set /a tries=0",
@@ -57,7 +59,10 @@ std::string windowsUpdaterBatch(const std::string& newExePath, const std::string
       // rename) and must arrive whole: a failed or short copy changes nothing.
       "if not exist \"%NEW%\" goto failed",
       "del /f /q \"%STAGED%\" >nul 2>&1",
-      "copy /y /b \"%NEW%\" \"%STAGED%\" >nul 2>&1 || goto failed",
+      // Success is read from the files, not from the commands' status (which some interpreters
+      // leave stale).
+      "copy /y /b \"%NEW%\" \"%STAGED%\" >nul 2>&1",
+      "if not exist \"%STAGED%\" goto failed",
       "for %%F in (\"%NEW%\") do set \"want=%%~zF\"",
       "set \"got=\"",
       "for %%F in (\"%STAGED%\") do set \"got=%%~zF\"",
@@ -67,27 +72,32 @@ std::string windowsUpdaterBatch(const std::string& newExePath, const std::string
       "del /f /q \"%OLD%\" >nul 2>&1",
       "set /a tries=0",
       ":swap",
-      "move /y \"%EXE%\" \"%OLD%\" >nul 2>&1 && goto place",
+      "move /y \"%EXE%\" \"%OLD%\" >nul 2>&1",
       "if not exist \"%EXE%\" goto place",
       "set /a tries+=1",
       "if %tries% geq 10 goto failed",
       pause,
       "goto swap",
       ":place",
-      "move /y \"%STAGED%\" \"%EXE%\" >nul 2>&1 && goto done",
-      "if exist \"%OLD%\" move /y \"%OLD%\" \"%EXE%\" >nul 2>&1",
+      "move /y \"%STAGED%\" \"%EXE%\" >nul 2>&1",
+      "if exist \"%EXE%\" if not exist \"%STAGED%\" goto done",
+      "if not exist \"%EXE%\" move /y \"%OLD%\" \"%EXE%\" >nul 2>&1",
       "goto failed",
       ":done",
       "start \"\" \"%EXE%\"",
       "del /f /q \"%NEW%\" >nul 2>&1",
       "del /f /q \"%OLD%\" >nul 2>&1",
-      "(goto) 2>nul & del \"%~f0\"",
+      "goto end",
       // Nothing was replaced: the old version runs again and the download stays for a later look
       // (the next start-up removes it).
       ":failed",
       "del /f /q \"%STAGED%\" >nul 2>&1",
       "start \"\" \"%EXE%\"",
+      ":end",
+      // Deletes the script while it runs without cmd complaining that it is gone; the next line is
+      // reached only where that idiom is not understood.
       "(goto) 2>nul & del \"%~f0\"",
+      "del \"%~f0\" & exit /b",
   };
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";
@@ -129,10 +139,11 @@ UpdaterLaunch planUpdaterLaunch(const std::string& tempDir, const std::string& n
   UpdaterLaunch launch;
 #ifdef _WIN32
   launch.scriptPath = platform::joinPath(tempDir, kBatchName);
-  launch.scriptText = windowsUpdaterBatch(newExePath, currentExe, pid);
+  launch.scriptText = windowsUpdaterBatch();
   // cmd.exe by its full path: CreateProcess does not search PATH for the program it is given.
   launch.program = platform::joinPath(systemDir, "cmd.exe");
   launch.commandLine = windowsUpdaterCommandLine(launch.program, launch.scriptPath);
+  launch.environment = {{kBatchEnvNew, newExePath}, {kBatchEnvExe, currentExe}, {kBatchEnvPid, std::to_string(pid)}};
 #else
   (void)systemDir;
   launch.scriptPath = platform::joinPath(tempDir, kShellScriptName);

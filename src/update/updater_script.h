@@ -2,21 +2,24 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace update {
 
-// The Windows batch script. It waits for the old program (`pid`) to end, copies the download next
-// to the executable under a temporary name and checks its size, renames the running file aside,
-// moves the copy into place (restoring the old file when that fails), starts the executable from
-// its own path and only then deletes the download; finally it deletes itself. A failed step leaves
-// the old executable in place and the download where it was. Lines end in CR LF (cmd's label
-// search misreads files with bare line feeds).
-[[nodiscard]] std::string windowsUpdaterBatch(const std::string& newExePath, const std::string& currentExe, long pid);
+// The Windows batch script. It waits for the old program to end, copies the download next to the
+// executable under a temporary name and checks its size, renames the running file aside, moves the
+// copy into place (restoring the old file when that fails), starts the executable from its own path
+// and only then deletes the download; finally it deletes itself. A failed step leaves the old
+// executable in place and the download where it was. The text is fixed: the paths and the old
+// process id reach it as environment variables (kBatchEnvNew, kBatchEnvExe, kBatchEnvPid), which
+// the system hands over in UTF-16, so no path is ever parsed as batch text or decoded through a
+// console code page. Lines end in CR LF (cmd's label search misreads files with bare line feeds).
+[[nodiscard]] std::string windowsUpdaterBatch();
 
-// A path as a value of `set "NAME=..."` inside a batch file: the quotes already keep & ^ ( ) as
-// they are; only % needs doubling, or the batch would read it as a variable.
-[[nodiscard]] std::string batchSetValue(const std::string& path);
+inline constexpr const char* kBatchEnvNew = "BRIMVAULT_UPDATE_NEW";
+inline constexpr const char* kBatchEnvExe = "BRIMVAULT_UPDATE_EXE";
+inline constexpr const char* kBatchEnvPid = "BRIMVAULT_UPDATE_OLD_PID";
 
 // A path quoted for cmd's own command-line parser: inside quotes & ^ ( ) and blanks are plain
 // text, but % is still expanded, so each % is written outside the quotes behind a caret.
@@ -37,8 +40,10 @@ struct UpdaterLaunch {
   std::string scriptText;
   std::string program;     // full path; started directly, no shell parsing of our arguments
   std::vector<std::string> args;
-  // Windows: the whole command line, already quoted for cmd (args is then empty).
+  // Windows: the whole command line, already quoted for cmd (args is then empty), and the
+  // variables added to the environment the script inherits.
   std::string commandLine;
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // `systemDir` is the Windows system folder (cmd.exe is taken from there, never from PATH); the

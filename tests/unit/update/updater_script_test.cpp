@@ -29,67 +29,56 @@ std::size_t indexOf(const std::vector<std::string>& lines, const std::string& li
 
 }  // namespace
 
-TEST(UpdaterBatch, pathsAreSetOnceInQuotesWithPercentDoubled) {
-  struct Case {
-    const char* name;
-    const char* newExe;
-    const char* currentExe;
-    const char* newValue;
-    const char* exeValue;
-  };
-  constexpr std::array cases{
-      Case{"plain", R"(C:\Users\kim\AppData\Local\Temp\brimvault_new.exe)", R"(C:\Brimvault\Brimvault.exe)",
-           R"(C:\Users\kim\AppData\Local\Temp\brimvault_new.exe)", R"(C:\Brimvault\Brimvault.exe)"},
-      Case{"blanks and Korean", R"(C:\Users\김 직원\AppData\Local\Temp\brimvault_new.exe)",
-           R"(C:\Program Files\브림볼트 워크스테이션\Brimvault.exe)",
-           R"(C:\Users\김 직원\AppData\Local\Temp\brimvault_new.exe)",
-           R"(C:\Program Files\브림볼트 워크스테이션\Brimvault.exe)"},
-      Case{"cmd's special characters in a user name", R"(C:\Users\A&B (x) ^c %TEMP%\T\brimvault_new.exe)",
-           R"(D:\apps\50% off!\bv-2.2.0.exe)", R"(C:\Users\A&B (x) ^c %%TEMP%%\T\brimvault_new.exe)",
-           R"(D:\apps\50%% off!\bv-2.2.0.exe)"},
-  };
-  for (const auto& c : cases) {
-    const std::string batch = update::windowsUpdaterBatch(c.newExe, c.currentExe, 4242);
-    const auto lines = batchLines(batch);
-    ASSERT_GE(lines.size(), 3u) << c.name;
-    EXPECT_EQ(lines[0], "@echo off") << c.name;
-    EXPECT_EQ(lines[1], "chcp 65001 >nul") << c.name << ": the code page must change before any path is read";
-    EXPECT_TRUE(hasLine(lines, std::string("set \"NEW=") + c.newValue + "\"")) << c.name;
-    EXPECT_TRUE(hasLine(lines, std::string("set \"EXE=") + c.exeValue + "\"")) << c.name;
-    EXPECT_TRUE(hasLine(lines, "set \"OLDPID=4242\"")) << c.name;
-    // Nothing but the two set lines carries a path: everything else reads the variables.
-    for (const auto& l : lines) {
-      if (l.rfind("set \"NEW=", 0) == 0 || l.rfind("set \"EXE=", 0) == 0) continue;
-      EXPECT_EQ(l.find(c.newValue), std::string::npos) << c.name << ": " << l;
-      EXPECT_EQ(l.find(c.exeValue), std::string::npos) << c.name << ": " << l;
+TEST(UpdaterBatch, pathsComeFromTheEnvironmentNeverFromTheText) {
+  const std::string batch = update::windowsUpdaterBatch();
+  const auto lines = batchLines(batch);
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "@echo off");
+  EXPECT_EQ(lines[1], "chcp 65001 >nul");
+  EXPECT_EQ(lines[3], "set \"NEW=%BRIMVAULT_UPDATE_NEW%\"");
+  EXPECT_EQ(lines[4], "set \"EXE=%BRIMVAULT_UPDATE_EXE%\"");
+  EXPECT_EQ(lines[5], "set \"OLDPID=%BRIMVAULT_UPDATE_OLD_PID%\"");
+  // Every use of a path stands inside quotes, so an expanded & ^ ( ) or blank stays plain text.
+  for (const auto& l : lines) {
+    for (const char* var : {"%NEW%", "%EXE%", "%STAGED%", "%OLD%"}) {
+      for (auto at = l.find(var); at != std::string::npos; at = l.find(var, at + 1)) {
+        EXPECT_EQ(std::count(l.begin(), l.begin() + static_cast<long>(at), '"') % 2, 1) << l;
+      }
     }
-    EXPECT_EQ(batch.substr(batch.size() - 2), "\r\n") << c.name;
-    EXPECT_EQ(std::count(batch.begin(), batch.end(), '\n'), std::count(batch.begin(), batch.end(), '\r')) << c.name;
+    const bool mayHaveParentheses = l.rfind("(goto)", 0) == 0 || l.rfind("for ", 0) == 0;
+    if (!mayHaveParentheses) EXPECT_EQ(l.find('('), std::string::npos) << "no ( ) blocks: " << l;
   }
+  EXPECT_EQ(batch.substr(batch.size() - 2), "\r\n");
+  EXPECT_EQ(std::count(batch.begin(), batch.end(), '\n'), std::count(batch.begin(), batch.end(), '\r'));
 }
 
 // The order that keeps a failed replacement harmless: wait, stage and check the copy, rename the
 // old file aside, move the copy in (restoring on failure), and delete the download only after.
 TEST(UpdaterBatch, replacesOnlyAfterACheckedCopyAndDeletesTheDownloadLast) {
-  const auto lines = batchLines(update::windowsUpdaterBatch("C:\\t\\brimvault_new.exe", "C:\\a\\Brimvault.exe", 7));
+  const auto lines = batchLines(update::windowsUpdaterBatch());
   const std::vector<std::string> inOrder{
       "tasklist /fi \"PID eq %OLDPID%\" /nh 2>nul | find \" %OLDPID% \" >nul || goto ended",
       "if %tries%==10 taskkill /f /pid %OLDPID% >nul 2>&1",
       ":ended",
-      "copy /y /b \"%NEW%\" \"%STAGED%\" >nul 2>&1 || goto failed",
+      "copy /y /b \"%NEW%\" \"%STAGED%\" >nul 2>&1",
+      "if not exist \"%STAGED%\" goto failed",
       "if not \"%want%\"==\"%got%\" goto failed",
-      "move /y \"%EXE%\" \"%OLD%\" >nul 2>&1 && goto place",
+      "move /y \"%EXE%\" \"%OLD%\" >nul 2>&1",
+      "if not exist \"%EXE%\" goto place",
       "if %tries% geq 10 goto failed",
-      "move /y \"%STAGED%\" \"%EXE%\" >nul 2>&1 && goto done",
-      "if exist \"%OLD%\" move /y \"%OLD%\" \"%EXE%\" >nul 2>&1",
+      "move /y \"%STAGED%\" \"%EXE%\" >nul 2>&1",
+      "if exist \"%EXE%\" if not exist \"%STAGED%\" goto done",
+      "if not exist \"%EXE%\" move /y \"%OLD%\" \"%EXE%\" >nul 2>&1",
       ":done",
       "start \"\" \"%EXE%\"",
       "del /f /q \"%NEW%\" >nul 2>&1",
-      "(goto) 2>nul & del \"%~f0\"",
+      "goto end",
       ":failed",
       "del /f /q \"%STAGED%\" >nul 2>&1",
       "start \"\" \"%EXE%\"",
+      ":end",
       "(goto) 2>nul & del \"%~f0\"",
+      "del \"%~f0\" & exit /b",
   };
   std::size_t at = 0;
   for (const auto& want : inOrder) {
@@ -125,13 +114,17 @@ TEST(UpdaterBatch, cmdCommandLineQuotesByCmdsOwnRules) {
 
 #ifdef _WIN32
 TEST(UpdaterBatch, windowsLaunchRunsTheSystemsCmdByFullPath) {
-  auto launch = update::planUpdaterLaunch(R"(C:\T)", R"(C:\T\brimvault_new.exe)", R"(C:\A\Brimvault.exe)", 9,
+  auto launch = update::planUpdaterLaunch(R"(C:\T)", R"(C:\T\brimvault_new.exe)", R"(C:\A&B 100%\Brimvault.exe)", 9,
                                           R"(C:\Windows\system32)");
   EXPECT_EQ(launch.scriptPath, R"(C:\T\brimvault_updater.bat)");
   EXPECT_EQ(launch.program, R"(C:\Windows\system32\cmd.exe)");
   EXPECT_EQ(launch.commandLine, R"("C:\Windows\system32\cmd.exe" /d /s /c ""C:\T\brimvault_updater.bat"")");
   EXPECT_TRUE(launch.args.empty());
-  EXPECT_EQ(launch.scriptText, update::windowsUpdaterBatch(R"(C:\T\brimvault_new.exe)", R"(C:\A\Brimvault.exe)", 9));
+  EXPECT_EQ(launch.scriptText, update::windowsUpdaterBatch());
+  const std::vector<std::pair<std::string, std::string>> env{{"BRIMVAULT_UPDATE_NEW", R"(C:\T\brimvault_new.exe)"},
+                                                             {"BRIMVAULT_UPDATE_EXE", R"(C:\A&B 100%\Brimvault.exe)"},
+                                                             {"BRIMVAULT_UPDATE_OLD_PID", "9"}};
+  EXPECT_EQ(launch.environment, env);
 }
 #else
 TEST(UpdaterBatch, posixLaunchPassesPathsAsArgumentsNotAsScriptText) {
@@ -142,6 +135,7 @@ TEST(UpdaterBatch, posixLaunchPassesPathsAsArgumentsNotAsScriptText) {
   const std::vector<std::string> args{"/tmp/bv tmp/brimvault_updater.sh", hostile, "/opt/bv/Brimvault", "4242"};
   EXPECT_EQ(launch.args, args);
   EXPECT_TRUE(launch.commandLine.empty());
+  EXPECT_TRUE(launch.environment.empty());
   EXPECT_EQ(launch.scriptText, update::posixUpdaterScript());
   EXPECT_EQ(launch.scriptText.find(hostile), std::string::npos);
 }
