@@ -30,8 +30,11 @@ std::map<std::string, std::string> directives(const std::string& policy) {
 std::string withOrigin(std::string_view first, std::string_view url, std::string_view last = "") {
   std::string out(first);
   while (!url.empty() && url.back() == '/') url.remove_suffix(1);
-  if (!url.empty()) out += " " + std::string(url);
-  if (!last.empty()) out += " " + std::string(last);
+  for (const std::string_view part : {url, last}) {
+    if (part.empty()) continue;
+    out += ' ';
+    out += part;
+  }
   return out;
 }
 
