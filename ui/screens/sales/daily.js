@@ -11,8 +11,8 @@ import { erp } from '../../core/state.js';
 import { stepNotice } from '../../core/outcome.js';
 import { latestOnly } from '../../core/latest_only.js';
 import { cloudWrite, readCloudJson } from '../kit/cloud.js';
-import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
-import { downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { badgeHtml, tableHtml } from '../kit/html.js';
+import { downloadCsv, drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
 
 const HEADERS = ['일자', '쇼핑몰', '브랜드', '주문건수', '판매수량', '판매가(쿠폰미적용)', '고객구매가(쿠폰적용)', '몰 수수료', '정산예정액', '취소/반품'];
 const STATUSES = [['ALL', '판매상태 전체'], ['NEW', '신규/결제'], ['SHIPPED', '배송완료'], ['CANCELLED', '취소/반품']];
@@ -93,7 +93,8 @@ function draw(guard, rows, kpis) {
     if (el) el.textContent = text;
   });
   const amount = (/** @type {unknown} */ v) => `₩${e(comma(Math.round(num(v))))}`;
-  drawInto(guard, 'sdBody', tableBodyHtml(rows, (r) => `<tr>
+  // Thousands of rows (every day, mall and brand) are drawn in slices so the page stays responsive.
+  void drawRowsInSlices(guard, 'sdBody', rows, (r) => `<tr>
     <td class="nowrap">${e(r.sale_date)}</td>
     <td>${badgeHtml(r.mall_name, 'dept')}</td>
     <td>${e(r.brand)}</td>
@@ -104,7 +105,7 @@ function draw(guard, rows, kpis) {
     <td class="nowrap">${amount(r.mall_fee_amount)}</td>
     <td class="nowrap"><strong>${amount(r.settle_amount)}</strong></td>
     <td>${e(comma(num(r.claim_count)))}건</td>
-  </tr>`, { colspan: HEADERS.length, emptyText: '조건에 해당하는 매출 데이터가 없습니다.' }));
+  </tr>`, { colspan: HEADERS.length, emptyText: '조건에 해당하는 매출 데이터가 없습니다.' });
 }
 
 function saveCsv() {
