@@ -111,7 +111,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   // The route table and everything it serves live as long as the process.
   static net::Router mux;
   const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
-  (void)platform::makeDirs(stateDir, 0755);
+  (void)platform::makeDirs(stateDir, host::kStateDirMode);
   host::RouteDeps deps;
   deps.ui = std::move(*ui);
   deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse(std::string(kCloudBaseUrl)));

@@ -52,7 +52,13 @@ void ErpStateRoute::serve(net::Exchange& ex) {
   resp.headers.set("Content-Type", "application/json");
   std::lock_guard lock(stateMu_);
   if (ex.request().method == "POST") {
-    auto body = ex.readBody();
+    auto [body, tooLarge] = ex.readBodyUpTo(kMaxStateBytes);
+    if (tooLarge) {
+      util::logLine(util::format("[ERP State] 상태 저장이 너무 큽니다 (최대 %zu바이트): 저장하지 않았습니다", kMaxStateBytes));
+      net::writeError(resp, 413, "{\"error\":\"too large\"}");
+      ex.respond(std::move(resp));
+      return;
+    }
     if (!body) {
       net::writeError(resp, 400, "{\"error\":\"read error\"}");
       ex.respond(std::move(resp));
@@ -64,7 +70,7 @@ void ErpStateRoute::serve(net::Exchange& ex) {
       return;
     }
     // Replaced through a temporary file and a rename, so a crash mid-save keeps the previous document.
-    if (auto error = platform::replaceFile(stateFile_, *body, 0644)) {
+    if (auto error = platform::replaceFile(stateFile_, *body, kStateFileMode)) {
       util::logLine("[ERP State] 상태 파일 저장 실패: " + *error);
       net::writeError(resp, 500, "{\"error\":\"write error\"}");
       ex.respond(std::move(resp));
@@ -100,7 +106,7 @@ std::optional<std::string> ErpStateRoute::keepUnreadableDocument() const {
   const std::string backup = backupPathFor(stateFile_, std::time(nullptr), [](const std::string& path) {
     return platform::fileKind(path) != platform::FileKind::Missing;
   });
-  if (auto error = platform::writeFile(backup, stored.bytes, 0644)) {
+  if (auto error = platform::writeFile(backup, stored.bytes, kStateFileMode)) {
     util::logLine("[ERP State] 상태 파일 백업 실패: " + *error);
     return std::string("{\"error\":\"backup error\"}");
   }

@@ -2,6 +2,7 @@
 // Every request holds the state lock from before it reads anything until its answer is written.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -12,6 +13,15 @@
 #include "net/exchange.h"
 
 namespace host {
+
+// The document holds staff accounts and their password hashes: only this user may read it.
+inline constexpr int kStateDirMode = 0700;
+inline constexpr int kStateFileMode = 0600;
+
+// The largest body a save accepts. Real documents (settings, staff, memos) stay in the kilobytes to
+// low megabytes; the limit is far above that, yet keeps one request from taking the process's memory
+// (the body is held whole while it is written). A larger save is answered 413 and changes nothing.
+inline constexpr std::size_t kMaxStateBytes = std::size_t{32} << 20;
 
 // The folder for the state file: APPDATA joined with "Brimvault", or the temporary folder's
 // "Brimvault" when APPDATA is empty or names the current folder.

@@ -2,6 +2,7 @@
 // complete Response need only request(), readBody() and respond(); the proxy also streams and tunnels.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,18 @@ class Exchange {
 
   // The whole request body; read once, later calls return the same bytes. nullopt when it cannot be read.
   virtual std::optional<std::string> readBody() = 0;
+
+  // Like readBody(), for handlers that keep bodies in memory: a body of more than `limit` bytes is
+  // not read past the limit (the server closes the connection after the answer instead).
+  struct BoundedBody {
+    std::optional<std::string> bytes;  // nullopt when too large or unreadable
+    bool tooLarge = false;
+  };
+  virtual BoundedBody readBodyUpTo(std::size_t limit) {
+    BoundedBody out{readBody()};
+    if (out.bytes && out.bytes->size() > limit) out = BoundedBody{std::nullopt, true};
+    return out;
+  }
 
   // Sends a complete answer. Content-Length and Date are added; a HEAD request gets no body.
   virtual void respond(Response response) = 0;

@@ -5,6 +5,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <thread>
@@ -73,6 +74,7 @@ class Connection final : public Exchange {
 
   const Request& request() const override { return req_; }
   std::optional<std::string> readBody() override;
+  BoundedBody readBodyUpTo(std::size_t limit) override;
   void respond(Response response) override;
   bool beginStream(int status, const Headers& headers, long long length) override;
   bool writeBody(std::string_view data, bool flush) override;
@@ -100,6 +102,7 @@ class Connection final : public Exchange {
   Request req_;
   std::optional<std::string> body_;
   bool bodyTried_ = false;
+  bool bodyTooLarge_ = false;
   bool answered_ = false;
   bool closeAfter_ = false;
   bool taken_ = false;
@@ -158,6 +161,7 @@ bool Connection::readRequestHead() {
   head_ = req_.method == "HEAD";
   body_.reset();
   bodyTried_ = false;
+  bodyTooLarge_ = false;
   answered_ = false;
   framing_ = Framing::None;
   noBody_ = false;
@@ -176,12 +180,30 @@ std::optional<std::string> Connection::readBody() {
     boost::system::error_code ec;
     http::read(stream_, buffer_, *parser_, ec);
     if (ec) {
+      bodyTooLarge_ = ec == http::error::body_limit;
       closeAfter_ = true;
       return std::nullopt;
     }
   }
   body_ = std::move(parser_->get().body());
   return body_;
+}
+
+Exchange::BoundedBody Connection::readBodyUpTo(std::size_t limit) {
+  if (!bodyTried_) {
+    // A declared length over the limit is refused before a byte of the body is read (and before
+    // "100 Continue"), so nothing is held in memory for it. A chunked body is counted as it comes.
+    if (auto declared = parser_->content_length(); declared && *declared > limit) {
+      bodyTried_ = true;
+      bodyTooLarge_ = true;
+      closeAfter_ = true;
+    } else {
+      parser_->body_limit(static_cast<std::uint64_t>(limit));
+    }
+  }
+  auto bytes = readBody();
+  if (bytes && bytes->size() > limit) return BoundedBody{std::nullopt, true};
+  return BoundedBody{std::move(bytes), bodyTooLarge_};
 }
 
 void Connection::drainBody() {

@@ -31,7 +31,10 @@ std::optional<std::string> readFile(const std::string& path) {
 
 std::optional<std::string> replaceFile(const std::string& path, std::string_view content, int mode) {
   const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // A temporary file left by an interrupted save would keep its old permission bits (and could be a
+  // link placed there): it is removed and the file made afresh, so the renamed file has `mode`.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return "open " + tmp + ": " + std::strerror(errno);
   const char* p = content.data();
   std::size_t left = content.size();

@@ -116,6 +116,21 @@ TEST_F(ErpStateFile, saveReplacesWholeFileWithoutLeftovers) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(ErpStateFile, saveOverTheLimitIsRefusedAndTheFileKeptWithItsBits) {
+  host::ErpStateRoute route(file());
+  ASSERT_EQ(call(route, "POST", "{\"kept\":1}").status, 200);
+  EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::string atLimit = "{\"m\":\"" + std::string(host::kMaxStateBytes - 8, 'x') + "\"}";
+  ASSERT_EQ(atLimit.size(), host::kMaxStateBytes);
+  const auto refused = call(route, "POST", atLimit + " ");
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(refused.body, "{\"error\":\"too large\"}\n");
+  EXPECT_EQ(call(route, "GET").body, "{\"kept\":1}");
+  EXPECT_EQ(call(route, "POST", atLimit).status, 200) << "the limit itself is allowed";
+}
+
 TEST_F(ErpStateFile, aDocumentThatCannotBeReadIsNeverSavedOver) {
   // A folder where the file should be: present, but nothing can read it.
   std::filesystem::create_directories(file());
