@@ -34,7 +34,7 @@ posix+=':DesktopWindow.argumentsInOrderWithProfileAsOneArgument'
 # Wine's WinHTTP does not abort a blocked synchronous call when its request handle is closed (Windows
 # does), so a cancelled or timed-out call leaves its connection open until the server gives up.
 wine='WorkerScheduler.watchdogGivesUpOnAStuckCycle:IntakeCalls.cancellationDuringAnAttemptEndsTheCall'
-wine+=':IntakeCalls.accountListTimeOutAndStatusIgnored:ApiProxy.clientGivingUpClosesTheUpstreamRequest'
+wine+=':IntakeCalls.accountListTimeOutAndRefusals:ApiProxy.clientGivingUpClosesTheUpstreamRequest'
 # Under Wine a streamed answer's first piece reaches the page only once the next one arrives (the
 # answer is complete and correct, only not piece by piece); not yet checked on Windows itself.
 wine+=':ApiProxy.streamsEachPieceBeforeTheUpstreamSendsTheNext'
@@ -43,6 +43,26 @@ wine+=':ApiProxy.streamsEachPieceBeforeTheUpstreamSendsTheNext'
 winhttp='ApiProxy.rewritesHostAndForwardedForAndKeepsEndToEndHeaders:ApiProxy.passesTrailersAfterTheBody'
 winhttp+=':ApiProxy.upgradeTunnelsBytesBothWays:ApiProxy.refusedUpgradePassesTheAnswerOn'
 excluded="$posix:$wine:$winhttp"
+
+# Signing as the build does it when BRIMVAULT_SIGNING_CERT is set (cmake/WindowsSigning.cmake), on a
+# copy, with a throwaway self-signed certificate made for this run; a changed byte must then fail.
+echo "== windows: code signing (throwaway certificate)"
+sign=$(mktemp -d)
+openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Brimvault throwaway signing test" -days 1 \
+  -addext "extendedKeyUsage=codeSigning" -keyout "$sign/key.pem" -out "$sign/cert.pem" 2>/dev/null
+head -c 24 /dev/urandom | base64 >"$sign/pass.txt"
+openssl pkcs12 -export -inkey "$sign/key.pem" -in "$sign/cert.pem" -out "$sign/cert.p12" -passout "file:$sign/pass.txt"
+cp "$build/bin/Brimvault.exe" "$sign/Brimvault.exe"
+cmake "-DFILE=$sign/Brimvault.exe" "-DCERT=$sign/cert.p12" "-DPASSWORD_FILE=$sign/pass.txt" -P cmake/WindowsSigning.cmake
+osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/Brimvault.exe" >"$sign/verify.txt" 2>&1 ||
+  { cat "$sign/verify.txt" >&2; echo "signing: the signed copy does not verify" >&2; exit 1; }
+printf 'X' | dd of="$sign/Brimvault.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+if osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/Brimvault.exe" >/dev/null 2>&1; then
+  echo "signing: a changed file still verifies" >&2
+  exit 1
+fi
+rm -rf "$sign"
+echo "signing: signed copy verifies, a changed byte does not"
 
 echo "== windows: unit tests (Wine)"
 wine "$build/bin/unit_tests.exe" --gtest_brief=1 --gtest_filter="-$excluded"
@@ -92,16 +112,116 @@ smoke() {
   echo "smoke: version, page, debug log and second instance ok ($log)"
 }
 
+# The self-update end to end: a local cloud announces 2.3.0 and serves the same build with its
+# version text changed; the copy under test lives in a folder whose name carries cmd's special
+# characters. A wrong digest replaces nothing; the right one ends with the new version answering
+# from the same path and no leftovers.
+update_e2e() {
+  local exe=$1 base=http://127.0.0.1:18583
+  local work app temp log
+  work=$(mktemp -d)
+  # No % in the name: Wine's cmd expands one inside a variable's value again, where Windows does not.
+  app="$work/앱 폴더 (A&B)"
+  mkdir -p "$app"
+  cp "$exe" "$app/Brimvault.exe"
+  python3 - "$exe" "$work/new.exe" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+assert data.count(b'2.2.0') > 0
+open(sys.argv[2], 'wb').write(data.replace(b'2.2.0', b'2.3.0'))
+PY
+  temp=$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')
+  temp=$(winepath -u "$temp" 2>/dev/null)
+  log="$temp/brimvault_client_debug.log"
+  # The cloud stand-in: the check answers with the digest in $work/digest, the download serves new.exe.
+  python3 - "$work" <<'PY' &
+import http.server, json, socketserver, sys
+work = sys.argv[1]
+class Cloud(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def answer(self, status, ctype, body):
+        self.send_response(status)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get('Content-Length') or 0))
+        if self.path == '/api/v1/update/check':
+            digest = open(work + '/digest').read().strip()
+            body = {"latest_version": "2.3.0", "update_needed": True, "download_url": "/download/Brimvault.exe",
+                    "sha256": digest, "mandatory": True, "changelog": "test"}
+            return self.answer(200, 'application/json', json.dumps(body).encode())
+        self.answer(404, 'text/plain', b'not found')
+    def do_GET(self):
+        if self.path == '/download/Brimvault.exe':
+            return self.answer(200, 'application/octet-stream', open(work + '/new.exe', 'rb').read())
+        self.answer(404, 'text/plain', b'not found')
+# socketserver's own server: http.server's would look its host name up first, which in a network
+# namespace without DNS takes until the resolver gives up.
+socketserver.ThreadingTCPServer.daemon_threads = True
+socketserver.ThreadingTCPServer(('127.0.0.1', 18600), Cloud).serve_forever()
+PY
+  local cloud=$!
+  fail() { echo "update: $*" >&2; [ -f "$log" ] && sed 's/^/  log: /' "$log" >&2; kill "$cloud" 2>/dev/null; exit 1; }
+  until_true() { local n=$1; shift; for _ in $(seq 1 "$n"); do if "$@"; then return 0; fi; sleep 0.2; done; return 1; }
+  version_is() { curl -fsS "$base/api/local/version" 2>/dev/null | grep -q "\"version\":\"$1\""; }
+  logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
+  local found='[Updater] 신규 버전 발견: 2.3.0 (현재: 2.2.0)'
+
+  # A digest that does not match: nothing is replaced and the old version keeps running.
+  printf '%064d\n' 0 >"$work/digest"
+  rm -f "$log"
+  wine "$app/Brimvault.exe" >/dev/null 2>&1 &
+  local first=$!
+  until_true 100 version_is 2.2.0 || fail "the copy did not start"
+  until_true 100 logged "$found" || fail "no update was found"
+  curl -fsS -X POST "$base/api/local/updater/apply" >/dev/null || fail "apply refused"
+  until_true 150 logged 'does not match the announced SHA-256 digest' || fail "no digest mismatch line"
+  version_is 2.2.0 || fail "the old version stopped answering after a wrong digest"
+  cmp -s "$exe" "$app/Brimvault.exe" || fail "a wrong digest changed the executable"
+  [ ! -e "$temp/brimvault_updater.bat" ] || fail "a script was written for a wrong digest"
+  kill "$first" 2>/dev/null || true
+  wait "$first" 2>/dev/null || true
+
+  # The announced digest: the script swaps the file and the new version answers from the same path.
+  sha256sum "$work/new.exe" | cut -d' ' -f1 >"$work/digest"
+  rm -f "$log"
+  wine "$app/Brimvault.exe" >/dev/null 2>&1 &
+  local second=$!
+  until_true 100 version_is 2.2.0 || fail "the copy did not start again"
+  until_true 100 logged "$found" || fail "no update was found the second time"
+  curl -fsS -X POST "$base/api/local/updater/apply" >/dev/null || fail "apply refused"
+  until_true 450 version_is 2.3.0 || fail "the new version never answered"
+  wait "$second" 2>/dev/null || true
+  cmp -s "$work/new.exe" "$app/Brimvault.exe" || fail "the executable is not the new build"
+  local leftovers=("$temp/brimvault_new.exe" "$app/Brimvault.exe.old" "$app/Brimvault.exe.new")
+  until_true 50 test ! -e "$temp/brimvault_updater.bat" || fail "the script did not delete itself"
+  for f in "${leftovers[@]}"; do [ ! -e "$f" ] || fail "left behind: $f"; done
+  logged '[Updater] Launching updater batch script and terminating for clean file replacement...' ||
+    fail "no launch line"
+  kill "$cloud" 2>/dev/null || true
+  rm -rf "$work"
+  echo "update: wrong digest kept the old version; the announced build replaced it and answers 2.3.0"
+}
+
 echo "== windows: Brimvault.exe smoke test (Wine)"
 if unshare -n true 2>/dev/null; then
   # Wine's sockets are made by its server process, so the server must live in the namespace too:
   # the tests' server stops here and a new one runs inside for the smoke test.
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
-  export -f smoke
+  export -f smoke update_e2e
   unshare -n bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && smoke "$1"' \
+    bash "$build/bin/Brimvault.exe"
+  echo "== windows: self-update end to end (Wine)"
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  unshare -n bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && update_e2e "$1"' \
     bash "$build/bin/Brimvault.exe"
 else
   echo "(no private network namespace: using the shared network)"
   smoke "$build/bin/Brimvault.exe"
+  echo "== windows: self-update end to end (Wine)"
+  update_e2e "$build/bin/Brimvault.exe"
 fi
