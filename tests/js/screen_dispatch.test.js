@@ -1,5 +1,5 @@
-// The screen dispatch: on-demand modules, the "not yet available" panel, stale drawings dropped and
-// the error panel of a failing renderer.
+// The screen dispatch: on-demand modules, stale drawings dropped and the error panel of a failing
+// renderer or a missing one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createScreenDispatch, SCREEN_TABLE } from '../../ui/screens/dispatch.js';
@@ -18,7 +18,6 @@ function loader(modules) {
       if (mod instanceof Error) throw mod;
       return mod;
     },
-    moduleExists: async (/** @type {string} */ path) => modules[path] !== undefined,
   };
 }
 
@@ -40,12 +39,19 @@ test('a group module is imported once, on first use, and its renderer draws with
   assert.deepEqual(l.imports, ['./orders/index.js'], 'imported once');
 });
 
-test('a missing module or renderer shows the not-yet-available panel', async () => {
-  const render = createScreenDispatch(loader({ './orders/index.js': {} }));
-  for (const id of ['sales-daily', 'order-gift']) {
-    const h = host();
-    await render(id, h);
-    assert.match(h.innerHTML, new RegExp(`data-screen-placeholder="${id}"`), id);
+test('a missing module or renderer shows the error panel naming what is missing', async () => {
+  const quiet = console.error;
+  console.error = () => {};
+  try {
+    const render = createScreenDispatch(loader({ './orders/index.js': {} }));
+    for (const [id, missing] of [['sales-daily', 'Failed to fetch'], ['order-gift', 'has no renderOrderGift']]) {
+      const h = host();
+      await render(id, h);
+      assert.match(h.innerHTML, /data-screen-error/, id);
+      assert.match(h.innerHTML, new RegExp(missing), id);
+    }
+  } finally {
+    console.error = quiet;
   }
 });
 

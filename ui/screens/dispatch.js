@@ -1,10 +1,8 @@
 // Which screen each menu opens: the screen table names the module of each screen group and the
 // renderer in it. A group's module is imported the first time one of its menus opens, so the login
-// view and the home screen load no screen code; a group whose module does not exist yet shows the
-// "not yet available" panel.
-import { localStatus } from '../core/api.js';
+// view and the home screen load no screen code.
 import { menuEntry } from '../core/menu.js';
-import { LOADING_HTML, notYetAvailableHtml, screenErrorHtml } from './templates.js';
+import { LOADING_HTML, screenErrorHtml } from './templates.js';
 
 /** @typedef {(host: HTMLElement, ...args: string[]) => void | Promise<void>} ScreenRenderer */
 /** @typedef {{module: string, renderer: string, args?: readonly string[]}} ScreenRow */
@@ -69,17 +67,10 @@ export function registerScreenRenderer(name, renderer) {
   registered.set(name, renderer);
 }
 
-/**
- * @typedef {{importModule: (path: string) => Promise<Record<string, unknown>>,
- *   moduleExists: (path: string) => Promise<boolean>}} ModuleLoader
- */
+/** @typedef {{importModule: (path: string) => Promise<Record<string, unknown>>}} ModuleLoader */
 
 /** @type {ModuleLoader} */
-const pageLoader = {
-  importModule: (path) => import(path),
-  // A module file that the page's server does not have is a screen group not built yet.
-  moduleExists: async (path) => (await localStatus(new URL(path, import.meta.url).pathname)) !== 404,
-};
+const pageLoader = { importModule: (path) => import(path) };
 
 /**
  * Builds the screen dispatch over a module loader, so tests can drive it without a browser.
@@ -87,7 +78,7 @@ const pageLoader = {
  * @returns {(menuId: string, host: HTMLElement) => Promise<void>}
  */
 export function createScreenDispatch(loader) {
-  /** @type {Map<string, Promise<Record<string, unknown>|null>>} */
+  /** @type {Map<string, Promise<Record<string, unknown>>>} */
   const modules = new Map();
   let drawings = 0;
 
@@ -95,9 +86,9 @@ export function createScreenDispatch(loader) {
   function loadModule(path) {
     let pending = modules.get(path);
     if (!pending) {
-      pending = loader.importModule(path).catch(async (err) => {
+      // A failed import is tried again the next time the menu opens (the page may have been offline).
+      pending = loader.importModule(path).catch((err) => {
         modules.delete(path);
-        if (!(await loader.moduleExists(path))) return null;
         throw err;
       });
       modules.set(path, pending);
@@ -115,14 +106,12 @@ export function createScreenDispatch(loader) {
     const entry = menuEntry(menuId);
     const screen = /** @type {Record<string, ScreenRow>} */ (SCREEN_TABLE)[menuId];
     try {
-      const mod = screen ? await loadModule(screen.module) : null;
+      if (!screen) throw new Error(`no screen for menu ${menuId}`);
+      const mod = await loadModule(screen.module);
       if (!live()) return;
-      const found = screen ? registered.get(screen.renderer) ?? mod?.[screen.renderer] : undefined;
-      if (typeof found !== 'function') {
-        host.innerHTML = notYetAvailableHtml(entry);
-        return;
-      }
-      await /** @type {ScreenRenderer} */ (found)(host, ...(screen?.args ?? []));
+      const found = registered.get(screen.renderer) ?? mod[screen.renderer];
+      if (typeof found !== 'function') throw new Error(`${screen.module} has no ${screen.renderer}`);
+      await /** @type {ScreenRenderer} */ (found)(host, ...screen.args ?? []);
     } catch (err) {
       if (live()) host.innerHTML = screenErrorHtml(entry.title, err);
       console.error(`screen ${menuId}:`, err);

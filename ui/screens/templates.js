@@ -73,19 +73,6 @@ export function terminalHtml(lines) {
 export const LOADING_HTML = '<div class="glass-panel"><p class="muted">화면을 불러오는 중...</p></div>';
 
 /**
- * The panel of a screen whose renderer has not arrived in this version.
- * @param {MenuEntry} entry
- * @returns {string}
- */
-export function notYetAvailableHtml(entry) {
-  return `<div class="glass-panel placeholder-panel" data-screen-placeholder="${e(entry.id)}">
-    <h2>🚧 ${e(entry.title)}</h2>
-    <p>이 화면은 아직 제공되지 않습니다. (not yet available)</p>
-    <p class="muted">다음 업데이트에서 제공될 예정입니다. 홈 화면과 다른 메뉴는 계속 사용할 수 있습니다.</p>
-  </div>`;
-}
-
-/**
  * The panel shown when a screen's renderer failed.
  * @param {string} title
  * @param {unknown} err

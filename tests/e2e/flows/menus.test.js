@@ -57,3 +57,22 @@ test('quick search keeps the entries whose title or category matches', async ({ 
   await workstation.searchMenus('');
   await expect(workstation.menuEntries).toHaveCount(33);
 });
+
+test('every menu opens its screen: no error panel, no script error, no policy violation', async ({ page, loginPage, workstation }) => {
+  /** @type {string[]} */
+  const problems = [];
+  page.on('pageerror', (err) => problems.push(`page error: ${err.message}`));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error' && /Content Security Policy|Refused to/.test(msg.text())) problems.push(msg.text());
+  });
+  await loginPage.open();
+  await loginPage.logIn('superadmin', ADMIN_PASSWORD);
+  const ids = await workstation.menuEntries.evaluateAll((els) => els.map((el) => /** @type {HTMLElement} */ (el).dataset.menuId ?? ''));
+  expect(ids).toHaveLength(33);
+  for (const id of ids.filter((m) => m !== 'home-worker')) {
+    await workstation.menuEntries.and(page.locator(`[data-menu-id="${id}"]`)).click();
+    await expect(workstation.screenHost.locator('.screen[data-screen]'), id).toBeVisible();
+    await expect(workstation.screenHost.locator('[data-screen-error]'), id).toHaveCount(0);
+  }
+  expect(problems).toEqual([]);
+});
