@@ -128,7 +128,9 @@ update_e2e() {
 import sys
 data = open(sys.argv[1], 'rb').read()
 assert data.count(b'2.2.0') > 0
-open(sys.argv[2], 'wb').write(data.replace(b'2.2.0', b'2.3.0'))
+# "2.2." also as the first four bytes of the text built from immediates in code (the compiler
+# writes a short literal that way), so that the version answer changes with the banner.
+open(sys.argv[2], 'wb').write(data.replace(b'2.2.', b'2.3.'))
 PY
   temp=$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')
   temp=$(winepath -u "$temp" 2>/dev/null)
