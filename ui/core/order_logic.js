@@ -60,13 +60,23 @@ export const NOT_FOR_DISPATCH = Object.freeze(['SHIPPED', 'CANCELLED', 'SOLDOUT_
  * @returns {ResolvedOrder[]}
  */
 export function searchOrders(orders, keyword, status) {
+  return orders.filter(searchMatcher(keyword, status));
+}
+
+/**
+ * The search's test of one order (see searchOrders), for lists filtered a slice at a time.
+ * @param {string} keyword
+ * @param {string} status
+ * @returns {(order: ResolvedOrder) => boolean}
+ */
+export function searchMatcher(keyword, status) {
   const kw = keyword.trim().toLowerCase();
-  return orders.filter((o) => {
+  return (o) => {
     if (status !== 'ALL' && o.status !== status) return false;
     if (!kw) return true;
     return [o.order_id, o.mall_order_id, o.receiver_name, o.receiver_phone, o.tracking_number]
       .some((field) => String(field ?? '').toLowerCase().includes(kw));
-  });
+  };
 }
 
 /**
@@ -120,7 +130,16 @@ export function giftRequest(orderIds, gid, option, qtyText, mode) {
  * @returns {ResolvedOrder[]}
  */
 export function dispatchList(orders, warehouse) {
-  return orders.filter((o) => !NOT_FOR_DISPATCH.includes(o.status) && (!warehouse || warehouse === 'ALL' || o.warehouse === warehouse));
+  return orders.filter(dispatchMatcher(warehouse));
+}
+
+/**
+ * The dispatch list's test of one order (see dispatchList), for lists filtered a slice at a time.
+ * @param {string} warehouse
+ * @returns {(order: ResolvedOrder) => boolean}
+ */
+export function dispatchMatcher(warehouse) {
+  return (o) => !NOT_FOR_DISPATCH.includes(o.status) && (!warehouse || warehouse === 'ALL' || o.warehouse === warehouse);
 }
 
 export const ORDER_SHEET_HEADERS = Object.freeze(['물류처코드', '주문번호', '쇼핑몰', '수령인', '연락처', '주소', '상품코드', '상품명', '옵션', '수량']);

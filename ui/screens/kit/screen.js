@@ -83,9 +83,11 @@ export function fieldValue(id) {
 
 const SLICE_OWNER = Symbol('sliceOwner');
 
-/** Rows drawn at once before the page gets control back; the rest follow in slices. */
-export const FIRST_ROWS = 100;
+/** Rows drawn in the first task, so the first rows show at once; the rest follow in slices. */
+export const FIRST_ROWS = 50;
 export const ROWS_PER_SLICE = 300;
+/** The longest a slice spends picking its rows from the source before it draws what it has. */
+export const PICK_BUDGET_MS = 40;
 
 /**
  * Draws a long table body in slices: the first rows at once, the rest a slice per task, so a list
@@ -100,26 +102,69 @@ export const ROWS_PER_SLICE = 300;
  * @returns {Promise<void>} settles when every row is drawn (or drawing stopped)
  */
 export function drawRowsInSlices(live, id, items, rowHtml, empty) {
-  const drawing = Symbol('drawing');
-  const el = byId(id);
-  if (!el || !live()) return Promise.resolve();
-  /** @type {any} */ (el)[SLICE_OWNER] = drawing;
-  const current = () => live() && /** @type {any} */ (el)[SLICE_OWNER] === drawing;
-  el.innerHTML = tableBodyHtml(items.slice(0, FIRST_ROWS), rowHtml, empty);
-  return new Promise((resolve) => {
-    let next = FIRST_ROWS;
-    const step = () => {
-      if (next >= items.length || !current()) {
-        resolve();
-        return;
-      }
-      const end = Math.min(items.length, next + ROWS_PER_SLICE);
-      const start = next;
-      el.insertAdjacentHTML('beforeend', items.slice(start, end).map((item, i) => rowHtml(item, start + i)).join(''));
-      next = end;
-      setTimeout(step, 0);
-    };
-    setTimeout(step, 0);
-  });
+  return drawPickedInSlices(live, id, items, (item) => item, rowHtml, empty).done;
 }
 
+/**
+ * Like drawRowsInSlices, but each slice first picks its rows from the source (`pick` gives the row's
+ * item, or null to leave it out), so a long list is read, resolved and filtered only as far as the
+ * rows drawn so far, never in one long task. Slices stay few and large: each one makes the browser
+ * lay the whole table out again, which costs in proportion to the rows already there.
+ * @template S, T
+ * @param {() => boolean} live
+ * @param {string} id the tbody's id
+ * @param {S[]} source
+ * @param {(entry: S) => T|null} pick
+ * @param {(item: T, index: number) => string} rowHtml
+ * @param {{colspan: number, emptyText: string, emptyClass?: string}} empty
+ * @returns {{picked: T[], done: Promise<void>}} `picked`: the items drawn so far, in row order (it
+ *   grows as slices are drawn); `done` settles when every row is drawn or drawing stopped
+ */
+export function drawPickedInSlices(live, id, source, pick, rowHtml, empty) {
+  /** @type {T[]} */
+  const picked = [];
+  const el = byId(id);
+  if (!el || !live()) return { picked, done: Promise.resolve() };
+  const drawing = Symbol('drawing');
+  /** @type {any} */ (el)[SLICE_OWNER] = drawing;
+  const current = () => live() && /** @type {any} */ (el)[SLICE_OWNER] === drawing;
+  /** @type {T[]} */
+  const waiting = [];
+  let read = 0;
+  let rows = FIRST_ROWS;
+  const done = new Promise((resolve) => {
+    const step = () => {
+      if (!current()) {
+        resolve(undefined);
+        return;
+      }
+      const started = performance.now();
+      while (read < source.length && waiting.length < rows && (read % 64 !== 0 || performance.now() - started < PICK_BUDGET_MS)) {
+        const item = pick(source[read]);
+        read += 1;
+        if (item !== null && item !== undefined) waiting.push(item);
+      }
+      const finished = read >= source.length;
+      const start = picked.length;
+      const html = waiting.map((item, i) => rowHtml(item, start + i)).join('');
+      const count = waiting.length;
+      picked.push(...waiting);
+      waiting.length = 0;
+      if (start === 0) {
+        // The first rows replace what the body showed (until one is found it keeps it), and the
+        // "no rows" row does once the whole source has none.
+        if (count > 0 || finished) el.innerHTML = count > 0 ? html : tableBodyHtml([], rowHtml, empty);
+      } else if (count > 0) {
+        el.insertAdjacentHTML('beforeend', html);
+      }
+      if (finished) {
+        resolve(undefined);
+        return;
+      }
+      rows = ROWS_PER_SLICE;
+      setTimeout(step, 0);
+    };
+    step();
+  });
+  return { picked, done };
+}

@@ -12,10 +12,22 @@ export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
  * @returns {Promise<import('../../core/order_logic.js').ResolvedOrder[]|null>}
  */
 export async function loadResolvedOrders() {
+  const source = await loadOrderSource();
+  return source === null ? null : source.orders.map(source.resolve);
+}
+
+/**
+ * The cloud's orders as they came and the way to resolve one for this workstation (local status,
+ * memo and warehouse as they stood when the answer came), so a long list is resolved a slice at a
+ * time; null with no answer, no orders for a refused read.
+ * @returns {Promise<{orders: import('../../core/order_logic.js').Order[],
+ *   resolve: (order: import('../../core/order_logic.js').Order) => import('../../core/order_logic.js').ResolvedOrder}|null>}
+ */
+export async function loadOrderSource() {
   const orders = await readCloudList(ORDERS_PATH, 'orders');
   if (orders === null) return null;
   const local = { orderStates: objectOr(erp.state.orderStates), orderMemos: objectOr(erp.state.orderMemos) };
-  return orders.map((o) => resolveOrder(o, local, inferWhClient));
+  return { orders, resolve: (o) => resolveOrder(o, local, inferWhClient) };
 }
 
 /**

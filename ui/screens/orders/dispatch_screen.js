@@ -2,11 +2,11 @@
 // and order confirmation with the warehouse order sheet.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { ORDER_SHEET_HEADERS, dispatchList, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
+import { ORDER_SHEET_HEADERS, dispatchMatcher, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
 import { erp } from '../../core/state.js';
 import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
-import { checkedValues, downloadCsv, drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
-import { loadResolvedOrders, statusActionStep } from './common.js';
+import { checkedValues, downloadCsv, drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { loadOrderSource, statusActionStep } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
 const GROUP = 'dp';
@@ -43,10 +43,16 @@ export async function renderOrderDispatch(host) {
 
 async function loadDispatch() {
   const guard = screen.live;
-  const orders = await loadResolvedOrders();
-  if (orders === null || !guard()) return;
-  screen.list = dispatchList(orders, fieldValue('dpWh') || 'ALL');
-  const drawn = drawRowsInSlices(guard, 'dpBody', screen.list, (o) => {
+  const source = await loadOrderSource();
+  if (source === null || !guard()) return;
+  const matches = dispatchMatcher(fieldValue('dpWh') || 'ALL');
+  // Orders are resolved and tested only as far as the rows drawn so far; the list holds the drawn
+  // ones (the ticked boxes are among them).
+  const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
+    const o = source.resolve(raw);
+    return matches(o) ? o : null;
+  };
+  const drawing = drawPickedInSlices(guard, 'dpBody', source.orders, pick, (o) => {
     const it = firstItem(o);
     const goods = `${it?.product_name || it?.product_code || '-'} (${it?.option_name || '기본'})`;
     return `<tr data-order-id="${e(o.order_id)}">
@@ -61,9 +67,10 @@ async function loadDispatch() {
       <td>${badgeHtml('미발주 신규', 'warning')}</td>
     </tr>`;
   }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' });
+  screen.list = drawing.picked;
   const all = document.querySelector(`input[data-check-group="${GROUP}"]`);
   if (all instanceof HTMLInputElement) all.checked = true;
-  await drawn;
+  await drawing.done;
 }
 
 async function closeSoldOut() {

@@ -1,13 +1,13 @@
 // Order search (주문 초고속 검색) with local memos, gift lines and status overrides, and the bulk memo panel.
 import { byId, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { goodsLines, memoRows, searchOrders } from '../../core/order_logic.js';
+import { goodsLines, memoRows, searchMatcher } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableHtml } from '../kit/html.js';
-import { drawRowsInSlices, fieldValue, screenGuard } from '../kit/screen.js';
-import { loadResolvedOrders, objectOr } from './common.js';
+import { drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { loadOrderSource, objectOr } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '주문일시', '수령인/연락처', '상품·옵션 (사은품 포함)', '물류처', '결제액', '운송장', '상태', '메모'];
 const STATUSES = [['ALL', '주문상태 전체'], ['NEW', '결제완료(미출고)'], ['SHIPPED', '배송완료'], ['SOLDOUT_CLOSED', '품절종결'], ['CANCELLED', '취소']];
@@ -44,11 +44,16 @@ export async function renderOrderSearch(host) {
 
 async function loadOrders() {
   const guard = live;
-  const orders = await loadResolvedOrders();
-  if (orders === null || !guard()) return;
-  const found = searchOrders(orders, fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
+  const source = await loadOrderSource();
+  if (source === null || !guard()) return;
+  const matches = searchMatcher(fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
   const gifts = Array.isArray(erp.state.giftLogs) ? erp.state.giftLogs : [];
-  await drawRowsInSlices(guard, 'osBody', found, (o) => {
+  // Orders are resolved and tested only as far as the rows drawn so far.
+  const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
+    const o = source.resolve(raw);
+    return matches(o) ? o : null;
+  };
+  await drawPickedInSlices(guard, 'osBody', source.orders, pick, (o) => {
     const lines = goodsLines(o, gifts);
     const goods = lines.length === 0 ? '-' : lines.map((l) => `<div${l.gift ? ' class="text-accent"' : ''}>${e(l.text)}</div>`).join('');
     return `<tr data-order-id="${e(o.order_id)}">
@@ -63,7 +68,7 @@ async function loadOrders() {
       <td>${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success')}</td>
       <td class="memo-cell">${e(o.memo)}</td>
     </tr>`;
-  }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' });
+  }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' }).done;
 }
 
 async function saveMemos() {
