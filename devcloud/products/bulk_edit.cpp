@@ -34,7 +34,9 @@ std::string attrEscaped(const std::string& text) {
 std::string won(std::int64_t v) {
   std::string digits = std::to_string(v < 0 ? -v : v);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return std::string(v < 0 ? "-₩" : "₩") + digits;
+  std::string text = v < 0 ? "-₩" : "₩";
+  text += digits;
+  return text;
 }
 
 }  // namespace

@@ -20,7 +20,12 @@ std::string replaceAll(const std::string& text, char what, const std::string& wi
 
 }  // namespace
 
-std::string cmdQuotedPath(const std::string& path) { return "\"" + replaceAll(path, '%', "\"^%\"") + "\""; }
+std::string cmdQuotedPath(const std::string& path) {
+  std::string quoted = "\"";
+  quoted += replaceAll(path, '%', "\"^%\"");
+  quoted += '"';
+  return quoted;
+}
 
 std::string windowsUpdaterCommandLine(const std::string& cmdExe, const std::string& scriptPath) {
   return "\"" + cmdExe + "\" /d /s /c \"" + cmdQuotedPath(scriptPath) + "\"";
