@@ -32,10 +32,12 @@ std::string attrEscaped(const std::string& text) {
 }
 
 std::string won(std::int64_t v) {
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  const std::string digits = std::to_string(v < 0 ? -v : v);
   std::string text = v < 0 ? "-₩" : "₩";
-  text += digits;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
   return text;
 }
 
