@@ -16,15 +16,6 @@ namespace devcloud {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
-
 net::Response assignWarehouse(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
@@ -213,7 +204,7 @@ net::Response queueTransfer(Services& s, Call& call) {
     }
     if (!templateName.empty()) done += " · 파라메타 [" + templateName + "]";
     const std::string failure =
-        unknown.empty() ? "" : "원장에 없는 자체상품코드 " + std::to_string(unknown.size()) + "건: " + joined(unknown, ", ");
+        unknown.empty() ? "" : "원장에 없는 자체상품코드 " + std::to_string(unknown.size()) + "건: " + util::join(unknown, ", ");
     ids.push_back(queueJob(s, {type, mall, count, authChannelOf(s, mall), actor, done, failure}));
   }
   tx.commit();

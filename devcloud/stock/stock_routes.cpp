@@ -9,15 +9,6 @@ namespace devcloud {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
-
 net::Response saveOptionStock(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
@@ -61,7 +52,7 @@ net::Response forceSoldOut(Services& s, Call& call) {
   }
   if (known.empty()) return errorAnswer(404, "해당 상품코드를 찾을 수 없습니다: " + gids.front());
   const std::string message =
-      joined(known, ", ") + (live ? " 전몰 재고 0 강제품절 완료" : " 전몰 재고 0 강제품절 요청 (TEST 모드: 재고 변경 없음)");
+      util::join(known, ", ") + (live ? " 전몰 재고 0 강제품절 완료" : " 전몰 재고 0 강제품절 요청 (TEST 모드: 재고 변경 없음)");
   s.db.run("INSERT INTO jobs (job_type, mall_name, item_count, status, auth_channel, message, created_by, created_at) "
            "VALUES ('STOCK_SOLDOUT', '전 쇼핑몰 일괄', ?, 'COMPLETED', 'OPEN_API', ?, ?, ?)",
            {static_cast<std::int64_t>(known.size()), message, actor, wireTime(s.now())});

@@ -23,4 +23,7 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Splits on `sep`, trims each piece and drops empty ones (comma lists in HTTP headers).
 [[nodiscard]] std::vector<std::string> splitList(std::string_view s, char sep = ',');
 
+// The parts with `sep` between them (lists named in answers and messages).
+[[nodiscard]] std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
 }  // namespace util
