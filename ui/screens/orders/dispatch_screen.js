@@ -6,6 +6,7 @@ import { ORDER_SHEET_HEADERS, dispatchMatcher, firstItem, orderSheetName, orderS
 import { erp } from '../../core/state.js';
 import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
 import { checkedValues, downloadCsv, drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { latestOnly } from '../../core/latest_only.js';
 import { loadOrderSource, statusActionStep } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
@@ -13,6 +14,8 @@ const GROUP = 'dp';
 
 /** @type {{live: () => boolean, list: import('../../core/order_logic.js').ResolvedOrder[]}} */
 const screen = { live: () => false, list: [] };
+
+const nextLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderOrderDispatch(host) {
@@ -42,7 +45,8 @@ export async function renderOrderDispatch(host) {
 }
 
 async function loadDispatch() {
-  const guard = screen.live;
+  // A new extraction stops the drawing of the one before at its next slice.
+  const guard = nextLoad(screen.live);
   const source = await loadOrderSource();
   if (source === null || !guard()) return;
   const matches = dispatchMatcher(fieldValue('dpWh') || 'ALL');

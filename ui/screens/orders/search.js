@@ -7,6 +7,7 @@ import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableHtml } from '../kit/html.js';
 import { drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { latestOnly } from '../../core/latest_only.js';
 import { loadOrderSource, objectOr } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '주문일시', '수령인/연락처', '상품·옵션 (사은품 포함)', '물류처', '결제액', '운송장', '상태', '메모'];
@@ -14,6 +15,8 @@ const STATUSES = [['ALL', '주문상태 전체'], ['NEW', '결제완료(미출�
 
 /** @type {() => boolean} */
 let live = () => false;
+
+const nextLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderOrderSearch(host) {
@@ -43,7 +46,8 @@ export async function renderOrderSearch(host) {
 }
 
 async function loadOrders() {
-  const guard = live;
+  // A new search stops the drawing of the one before at its next slice.
+  const guard = nextLoad(live);
   const source = await loadOrderSource();
   if (source === null || !guard()) return;
   const matches = searchMatcher(fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
