@@ -67,6 +67,7 @@ test('every menu opens its screen: no error panel, no script error, no policy vi
   });
   await loginPage.open();
   await loginPage.logIn('superadmin', ADMIN_PASSWORD);
+  await expect(workstation.menuEntries).toHaveCount(33);
   const ids = await workstation.menuEntries.evaluateAll((els) => els.map((el) => /** @type {HTMLElement} */ (el).dataset.menuId ?? ''));
   expect(ids).toHaveLength(33);
   for (const id of ids.filter((m) => m !== 'home-worker')) {
