@@ -54,7 +54,8 @@ void ErpStateRoute::serve(net::Exchange& ex) {
   if (ex.request().method == "POST") {
     auto [body, tooLarge] = ex.readBodyUpTo(kMaxStateBytes);
     if (tooLarge) {
-      util::logLine(util::format("[ERP State] 상태 저장이 너무 큽니다 (최대 %zu바이트): 저장하지 않았습니다", kMaxStateBytes));
+      util::logLine(util::format("[ERP State] 상태 저장이 너무 큽니다 (최대 %llu바이트): 저장하지 않았습니다",
+                                static_cast<unsigned long long>(kMaxStateBytes)));
       net::writeError(resp, 413, "{\"error\":\"too large\"}");
       ex.respond(std::move(resp));
       return;

@@ -24,7 +24,7 @@ std::string syntaxError(std::string_view text, std::size_t faultByte) {
     if (c >= 0x20 && c < 0x7f) return util::format("invalid character '%c' looking for beginning of value", c);
     return util::format("invalid byte 0x%02x looking for beginning of value", c);
   }
-  return util::format("invalid JSON at byte %zu", at);
+  return util::format("invalid JSON at byte %llu", static_cast<unsigned long long>(at));
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ bool Connection::beginStream(int status, const Headers& headers, long long lengt
 bool Connection::writeBody(std::string_view data, bool flush) {
   if (noBody_ || data.empty()) return !closeAfter_ || framing_ == Framing::UntilClose;
   if (framing_ == Framing::Chunked) {
-    out_ += util::format("%zx\r\n", data.size());
+    out_ += util::format("%llx\r\n", static_cast<unsigned long long>(data.size()));
     out_ += data;
     out_ += "\r\n";
   } else {

@@ -19,10 +19,6 @@ std::vector<std::string> batchLines(const std::string& batch) {
   return lines;
 }
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
@@ -46,7 +42,9 @@ TEST(UpdaterBatch, pathsComeFromTheEnvironmentNeverFromTheText) {
       }
     }
     const bool mayHaveParentheses = l.rfind("(goto)", 0) == 0 || l.rfind("for ", 0) == 0;
-    if (!mayHaveParentheses) EXPECT_EQ(l.find('('), std::string::npos) << "no ( ) blocks: " << l;
+    if (!mayHaveParentheses) {
+      EXPECT_EQ(l.find('('), std::string::npos) << "no ( ) blocks: " << l;
+    }
   }
   EXPECT_EQ(batch.substr(batch.size() - 2), "\r\n");
   EXPECT_EQ(std::count(batch.begin(), batch.end(), '\n'), std::count(batch.begin(), batch.end(), '\r'));
