@@ -119,8 +119,10 @@ TEST_F(ErpStateFile, saveReplacesWholeFileWithoutLeftovers) {
 TEST_F(ErpStateFile, saveOverTheLimitIsRefusedAndTheFileKeptWithItsBits) {
   host::ErpStateRoute route(file());
   ASSERT_EQ(call(route, "POST", "{\"kept\":1}").status, 200);
+#ifndef _WIN32  // the per-user APPDATA of Windows needs no mode of its own
   EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 
   std::string atLimit = "{\"m\":\"" + std::string(host::kMaxStateBytes - 8, 'x') + "\"}";
   ASSERT_EQ(atLimit.size(), host::kMaxStateBytes);

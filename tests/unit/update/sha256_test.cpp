@@ -28,7 +28,12 @@ TEST(UpdateDigest, publishedVectorsAndFileDigest) {
 
   auto missing = update::sha256OfFile(path.string());
   EXPECT_EQ(missing.hex, "");
+  // The system's own words for a missing file (Windows words them by its language and version).
+#ifdef _WIN32
+  EXPECT_EQ(missing.error.rfind("open ", 0), 0u) << missing.error;
+#else
   EXPECT_NE(missing.error.find("no such file or directory"), std::string::npos) << missing.error;
+#endif
 }
 
 TEST(UpdateDigest, announcedDigestMustBeWellFormedAndEqualIgnoringCase) {
