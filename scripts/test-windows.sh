@@ -67,7 +67,18 @@ echo "signing: signed copy verifies, a changed byte does not"
 echo "== windows: unit tests (Wine)"
 wine "$build/bin/unit_tests.exe" --gtest_brief=1 --gtest_filter="-$excluded"
 echo "== windows: integration tests (Wine)"
-wine "$build/bin/integration_tests.exe" --gtest_brief=1 --gtest_filter="-$excluded"
+# Under a loaded machine one run of these hung once under Wine (a process spinning for 17 minutes;
+# the same build passed before and after): bound the run, and on a time-out run it once more with
+# every test's name printed, so a second hang names its test instead of holding CI.
+status=0
+timeout 900 wine "$build/bin/integration_tests.exe" --gtest_brief=1 --gtest_filter="-$excluded" || status=$?
+if [ "$status" -eq 124 ]; then
+  echo "integration tests (Wine): no end after 900 s; once more, naming each test" >&2
+  wineserver -k >/dev/null 2>&1 || true
+  timeout 900 wine "$build/bin/integration_tests.exe" --gtest_filter="-$excluded"
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
 
 # The smoke test proper; runs in a network namespace of its own when one can be made, so that a
 # developer's running instance on 18583 is neither found nor disturbed.
