@@ -3,15 +3,9 @@
 import { chromium } from '@playwright/test';
 import { startServers } from '../tests/e2e/support/servers.js';
 import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+import { stats } from './page_bench.mjs';
 
 const runs = Number(process.env.BENCH_FRONTEND_RUNS || 15);
-
-/** @param {number[]} values */
-function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return { median, min: sorted[0], max: sorted[sorted.length - 1] };
-}
 
 const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);

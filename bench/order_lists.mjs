@@ -5,16 +5,11 @@
 //   unshare -n -- bash -c 'ip link set lo up && exec node bench/order_lists.mjs'
 import { chromium } from '@playwright/test';
 import { startServers } from '../tests/e2e/support/servers.js';
-import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+import { CHROMIUM_LAUNCH } from '../tests/e2e/support/env.js';
+import { roundedStats, openAsAdministrator } from './page_bench.mjs';
 
 const runs = Number(process.env.BENCH_ORDER_RUNS || 5);
 const seedOrders = String(process.env.BENCH_SEED_ORDERS || 20000);
-
-/** @param {number[]} values */
-function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), min: Math.round(sorted[0]), max: Math.round(sorted[sorted.length - 1]) };
-}
 
 /**
  * One press of a screen's load button, measured in the page.
@@ -60,12 +55,7 @@ const browser = await chromium.launch(CHROMIUM_LAUNCH);
 /** @type {Record<string, any[]>} */
 const results = { search: [], dispatch: [] };
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-  await page.goto(PAGE_URL);
-  await page.locator('html[data-ready="true"]').waitFor();
-  await page.fill('#cUser', 'superadmin');
-  await page.fill('#cPass', ADMIN_PASSWORD);
-  await page.click('#btnLoginSubmit');
+  const page = await openAsAdministrator(browser);
   for (const [name, menu, bodyId, button] of [['search', 'order-search', 'osBody', 'os-search'], ['dispatch', 'order-dispatch', 'dpBody', 'dp-extract']]) {
     await page.locator(`#erpMenuTree [data-menu-id="${menu}"]`).click();
     await page.locator(`#${bodyId} tr[data-order-id]`).first().waitFor({ timeout: 60000 });
@@ -83,10 +73,10 @@ const summary = { seedOrders: Number(seedOrders), runs };
 for (const [name, list] of Object.entries(results)) {
   summary[name] = {
     rows: list[0]?.rows,
-    answerMs: stats(list.map((r) => r.answerMs)),
-    firstRowsAfterAnswerMs: stats(list.map((r) => r.firstRowsMs)),
-    allRowsAfterAnswerMs: stats(list.map((r) => r.allRowsMs)),
-    longestTaskMs: stats(list.map((r) => r.longestTaskMs)),
+    answerMs: roundedStats(list.map((r) => r.answerMs)),
+    firstRowsAfterAnswerMs: roundedStats(list.map((r) => r.firstRowsMs)),
+    allRowsAfterAnswerMs: roundedStats(list.map((r) => r.allRowsMs)),
+    longestTaskMs: roundedStats(list.map((r) => r.longestTaskMs)),
   };
 }
 console.log(JSON.stringify(summary, null, 1));

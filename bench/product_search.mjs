@@ -4,27 +4,17 @@
 //   unshare -n -- bash -c 'ip link set lo up && exec node bench/product_search.mjs'
 import { chromium } from '@playwright/test';
 import { startServers } from '../tests/e2e/support/servers.js';
-import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+import { CHROMIUM_LAUNCH } from '../tests/e2e/support/env.js';
+import { stats, openAsAdministrator } from './page_bench.mjs';
 
 const runs = Number(process.env.BENCH_SEARCH_RUNS || 20);
-
-/** @param {number[]} values */
-function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted[sorted.length - 1] };
-}
 
 const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
 const drawn = [];
 const list = [];
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-  await page.goto(PAGE_URL);
-  await page.locator('html[data-ready="true"]').waitFor();
-  await page.fill('#cUser', 'superadmin');
-  await page.fill('#cPass', ADMIN_PASSWORD);
-  await page.click('#btnLoginSubmit');
+  const page = await openAsAdministrator(browser);
   await page.locator('#erpMenuTree [data-menu-id="prod-search"]').click();
   await page.locator('#pdBody tr:nth-child(50)').waitFor();
   for (let i = 0; i <= runs; i++) {

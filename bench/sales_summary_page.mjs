@@ -5,16 +5,11 @@
 //   unshare -n -- bash -c 'ip link set lo up && exec node bench/sales_summary_page.mjs'
 import { chromium } from '@playwright/test';
 import { startServers } from '../tests/e2e/support/servers.js';
-import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
+import { CHROMIUM_LAUNCH } from '../tests/e2e/support/env.js';
+import { roundedStats, openAsAdministrator } from './page_bench.mjs';
 
 const runs = Number(process.env.BENCH_SALES_RUNS || 5);
 const seedOrders = String(process.env.BENCH_SEED_ORDERS || 20000);
-
-/** @param {number[]} values */
-function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), min: Math.round(sorted[0]), max: Math.round(sorted[sorted.length - 1]) };
-}
 
 /** @param {import('@playwright/test').Page} page */
 function measure(page) {
@@ -49,12 +44,7 @@ const servers = await startServers({ cloudArgs: ['--seed-orders', seedOrders] })
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
 const results = [];
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-  await page.goto(PAGE_URL);
-  await page.locator('html[data-ready="true"]').waitFor();
-  await page.fill('#cUser', 'superadmin');
-  await page.fill('#cPass', ADMIN_PASSWORD);
-  await page.click('#btnLoginSubmit');
+  const page = await openAsAdministrator(browser);
   await page.locator('#erpMenuTree [data-menu-id="sales-daily"]').click();
   await page.locator('#sdBody td:not(.empty-row)').first().waitFor({ timeout: 120000 });
   for (let i = 0; i <= runs; i++) {
@@ -67,6 +57,6 @@ try {
 }
 console.log(JSON.stringify({
   seedOrders: Number(seedOrders), runs, rows: results[0]?.rows, answerBytes: results[0]?.bytes,
-  answerMs: stats(results.map((r) => r.answerMs)), drawAfterAnswerMs: stats(results.map((r) => r.drawMs)),
-  longestTaskMs: stats(results.map((r) => r.longestTaskMs)),
+  answerMs: roundedStats(results.map((r) => r.answerMs)), drawAfterAnswerMs: roundedStats(results.map((r) => r.drawMs)),
+  longestTaskMs: roundedStats(results.map((r) => r.longestTaskMs)),
 }, null, 1));
