@@ -8,6 +8,7 @@
 #include "devcloud/auth/passwords.h"
 #include "devcloud/server/schema.h"
 #include "devcloud/seed/bulk_orders.h"
+#include "devcloud/seed/hostile.h"
 #include "devcloud/seed/seed.h"
 #include "net/http_server.h"
 #include "platform/files.h"
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
     if (options->seedOrders > 0) {
       const auto bulk = devcloud::seedBulkOrders(*db, config.now(), options->seedOrders);
       std::printf("Added %d extra orders and %d claims (--seed-orders).\n", bulk.orders, bulk.claims);
+    }
+    if (options->seedHostile) {
+      const auto h = devcloud::seedHostile(*db, config.now());
+      std::printf("Added hostile records (--seed-hostile): %d malls, %d warehouse, %d products, %d orders, %d claims, "
+                  "%d job.\n",
+                  h.malls, h.warehouses, h.products, h.orders, h.claims, h.jobs);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brimvault-devcloud: database %s: %s\n", dbPath.c_str(), e.what());

@@ -39,6 +39,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
       o.reset = true;
     } else if (arg == "--test-control") {
       o.testControl = true;
+    } else if (arg == "--seed-hostile") {
+      o.seedHostile = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "--port") {
@@ -90,6 +92,8 @@ std::string usageText() {
          "  --db PATH            SQLite file (default " + defaultDbPath() + "; :memory: keeps nothing)\n"
          "  --reset              delete all data and seed a fresh database\n"
          "  --seed-orders N      add N extra orders over the last 60 days (benchmarks)\n"
+         "  --seed-hostile       add records whose texts carry markup, quotes, right-to-left marks and\n"
+         "                       2,100-character words (escaping and layout checks of the screens)\n"
          "  --admin-password PW  password of superadmin and orbexcompany (or $" + kAdminPasswordEnv + ")\n"
          "  --staff-password PW  password of the six department accounts (or $" + kStaffPasswordEnv + ")\n"
          "                       without either, a fresh database gets random passwords, printed once\n"

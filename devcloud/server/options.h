@@ -22,6 +22,8 @@ struct Options {
   std::string updateFile;
   // Extra orders to add for benchmarks (spread over 60 days); 0 adds none.
   int seedOrders = 0;
+  // Records full of markup, quotes, right-to-left marks and very long texts, to check the screens.
+  bool seedHostile = false;
 };
 
 inline constexpr const char* kAdminPasswordEnv = "BRIMVAULT_DEVCLOUD_ADMIN_PASSWORD";

@@ -1,6 +1,7 @@
 // Routes for tests only, registered with --test-control: announce an update, plant faults on a
-// path, read back what the host sent.
+// path, add or remove the hostile records, read back what the host sent.
 #include "devcloud/auth/passwords.h"
+#include "devcloud/seed/hostile.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -54,6 +55,21 @@ net::Response plantFault(Services& s, Call& call) {
 
 net::Response clearFaults(Services& s) {
   s.faults.clear();
+  return okAnswer();
+}
+
+// The records of --seed-hostile, added (POST) or taken out (DELETE) while the cloud runs, so one
+// browser test can have them without the other tests seeing them.
+net::Response addHostile(Services& s) {
+  const auto sum = seedHostile(s.db, s.now());
+  json::Ordered extra;
+  extra["orders"] = sum.orders;
+  extra["products"] = sum.products;
+  return okAnswer(extra);
+}
+
+net::Response dropHostile(Services& s) {
+  removeHostile(s.db);
   return okAnswer();
 }
 
@@ -117,6 +133,8 @@ std::vector<Route> testControlRoutes(Services& s) {
       {"POST", "/__devcloud/update", Access::Open, [&s](Call& c) { return announceUpdate(s, c); }},
       {"POST", "/__devcloud/faults", Access::Open, [&s](Call& c) { return plantFault(s, c); }},
       {"DELETE", "/__devcloud/faults", Access::Open, [&s](Call&) { return clearFaults(s); }},
+      {"POST", "/__devcloud/hostile", Access::Open, [&s](Call&) { return addHostile(s); }},
+      {"DELETE", "/__devcloud/hostile", Access::Open, [&s](Call&) { return dropHostile(s); }},
       {"GET", "/__devcloud/received", Access::Open, [&s](Call&) { return received(s); }},
   };
 }
