@@ -2,6 +2,7 @@
 // complete Response need only request(), readBody() and respond(); the proxy also streams and tunnels.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -41,6 +42,26 @@ class Exchange {
     return out;
   }
 
+  // The request body as it arrives, for handlers that pass it on without holding it: copies up to
+  // `size` bytes into `data` and returns how many; 0 once the body has ended; -1 when it cannot be
+  // read (the client went away, broken framing). A request is read either this way or by readBody().
+  virtual std::ptrdiff_t readBodySome(char* data, std::size_t size) {
+    if (!pulled_) {
+      auto whole = readBody();
+      pullFailed_ = !whole;
+      pulled_ = whole ? std::move(*whole) : std::string();
+    }
+    if (pullFailed_) return -1;
+    const std::size_t n = std::min(size, pulled_->size() - pulledAt_);
+    pulled_->copy(data, n, pulledAt_);
+    pulledAt_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+  // The body's declared length: 0 when the request has none, -1 when its length is not known before
+  // it ends (chunked).
+  [[nodiscard]] virtual long long bodyLength() const { return -1; }
+
   // Sends a complete answer. Content-Length and Date are added; a HEAD request gets no body.
   virtual void respond(Response response) = 0;
 
@@ -62,6 +83,12 @@ class Exchange {
   virtual void abort() = 0;
 
   [[nodiscard]] virtual bool answered() const = 0;
+
+ private:
+  // readBodySome() over readBody(), for exchanges without a streaming body of their own.
+  std::optional<std::string> pulled_;
+  std::size_t pulledAt_ = 0;
+  bool pullFailed_ = false;
 };
 
 using Handler = std::function<void(Exchange&)>;

@@ -3,7 +3,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -75,6 +76,8 @@ class Connection final : public Exchange {
   const Request& request() const override { return req_; }
   std::optional<std::string> readBody() override;
   BoundedBody readBodyUpTo(std::size_t limit) override;
+  std::ptrdiff_t readBodySome(char* data, std::size_t size) override;
+  long long bodyLength() const override;
   void respond(Response response) override;
   bool beginStream(int status, const Headers& headers, long long length) override;
   bool writeBody(std::string_view data, bool flush) override;
@@ -98,11 +101,15 @@ class Connection final : public Exchange {
   const Router& router_;
   const GateConfig& gates_;
   boost::beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  // The body is parsed into the caller's buffer piece by piece, so a body is never held whole
+  // unless a handler asks for it whole (readBody).
+  std::optional<http::request_parser<http::buffer_body>> parser_;
   Request req_;
   std::optional<std::string> body_;
   bool bodyTried_ = false;
   bool bodyTooLarge_ = false;
+  bool bodyFailed_ = false;
+  bool continueSent_ = false;
   bool answered_ = false;
   bool closeAfter_ = false;
   bool taken_ = false;
@@ -162,6 +169,8 @@ bool Connection::readRequestHead() {
   body_.reset();
   bodyTried_ = false;
   bodyTooLarge_ = false;
+  bodyFailed_ = false;
+  continueSent_ = false;
   answered_ = false;
   framing_ = Framing::None;
   noBody_ = false;
@@ -170,22 +179,57 @@ bool Connection::readRequestHead() {
   return true;
 }
 
-std::optional<std::string> Connection::readBody() {
-  if (bodyTried_) return body_;
-  bodyTried_ = true;
-  if (!parser_->is_done()) {
+std::ptrdiff_t Connection::readBodySome(char* data, std::size_t size) {
+  if (bodyFailed_) return -1;
+  if (parser_->is_done() || size == 0) return 0;
+  if (!continueSent_) {
+    continueSent_ = true;
     if (util::iequals(req_.headers.get("Expect"), "100-continue") && req_.versionMinor >= 1) {
       sock_.writeAll("HTTP/1.1 100 Continue\r\n\r\n");
     }
+  }
+  for (;;) {
+    auto& body = parser_->get().body();
+    body.data = data;
+    body.size = size;
     boost::system::error_code ec;
-    http::read(stream_, buffer_, *parser_, ec);
+    http::read_some(stream_, buffer_, *parser_, ec);
+    const std::size_t n = size - body.size;
+    body.data = nullptr;
+    body.size = 0;
+    if (ec == http::error::need_buffer) ec = {};
     if (ec) {
+      bodyFailed_ = true;
       bodyTooLarge_ = ec == http::error::body_limit;
       closeAfter_ = true;
-      return std::nullopt;
+      return n > 0 ? static_cast<std::ptrdiff_t>(n) : -1;
     }
+    // A step may parse only framing (a chunk's size line): read on until body bytes or the end come.
+    if (n > 0 || parser_->is_done()) return static_cast<std::ptrdiff_t>(n);
   }
-  body_ = std::move(parser_->get().body());
+}
+
+long long Connection::bodyLength() const {
+  if (parser_->chunked()) return -1;
+  auto declared = parser_->content_length();
+  return declared ? static_cast<long long>(*declared) : 0;
+}
+
+std::optional<std::string> Connection::readBody() {
+  if (bodyTried_) return body_;
+  bodyTried_ = true;
+  std::string all;
+  if (auto declared = parser_->content_length()) all.reserve(std::min<std::uint64_t>(*declared, 1 << 20));
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (;;) {
+    const std::size_t at = all.size();
+    all.resize(at + kPiece);
+    const std::ptrdiff_t n = readBodySome(all.data() + at, kPiece);
+    all.resize(at + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+    if (n < 0 || bodyFailed_) return std::nullopt;
+    if (n == 0) break;
+  }
+  body_ = std::move(all);
   return body_;
 }
 
@@ -208,7 +252,23 @@ Exchange::BoundedBody Connection::readBodyUpTo(std::size_t limit) {
 
 void Connection::drainBody() {
   if (parser_->is_done() || closeAfter_) return;
-  if (!readBody()) closeAfter_ = true;
+  // What the handler left unread is read and dropped so that the connection can carry the next
+  // request; a large rest is not worth the wait: the connection closes after the answer instead.
+  constexpr std::size_t kDrainAtMost = 256 * 1024;
+  char scrap[16 * 1024];
+  std::size_t dropped = 0;
+  while (!parser_->is_done()) {
+    if (dropped >= kDrainAtMost) {
+      closeAfter_ = true;
+      return;
+    }
+    const std::ptrdiff_t n = readBodySome(scrap, sizeof scrap);
+    if (n <= 0) {
+      if (n < 0 || !parser_->is_done()) closeAfter_ = true;
+      return;
+    }
+    dropped += static_cast<std::size_t>(n);
+  }
 }
 
 void Connection::writeHead(int status, const Headers& headers, std::string_view framing) {

@@ -2,6 +2,7 @@
 // cloud server alive, and the answer streams to the client as libcurl hands it over.
 #include "net/curl_api.h"
 #include "net/http_client.h"
+#include "net/proxy_body.h"
 #include "net/proxy_internal.h"
 #include "net/reverse_proxy.h"
 
@@ -88,8 +89,9 @@ Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) 
 
 // One forwarded exchange: collects the answer's head from curl and streams its body to the client.
 struct Transfer {
-  explicit Transfer(Exchange& e) : ex(e) {}
+  Transfer(Exchange& e, ProxyBody& b) : ex(e), body(b) {}
   Exchange& ex;
+  ProxyBody& body;
   int status = 0;
   Headers headers;
   Headers trailers;
@@ -100,6 +102,7 @@ struct Transfer {
   long long length = -1;
   bool cancelled = false;
   bool sentWhole = false;  // head and whole body went out as one answer
+  bool bodyFailed = false;  // the page's request body broke off on its way through
   std::chrono::steady_clock::time_point nextGoneCheck = std::chrono::steady_clock::now() + kGoneCheckEvery;
 
   // Asking the socket whether the client left is a system call, and libcurl reports progress
@@ -167,6 +170,17 @@ size_t onBody(char* data, size_t size, size_t n, void* userdata) {
   return size * n;
 }
 
+// Hands libcurl the next piece of the page's request body, straight from the page's connection.
+size_t onUpload(char* data, size_t size, size_t n, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  const std::ptrdiff_t got = t->body.read(data, size * n);
+  if (got < 0) {
+    t->bodyFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return static_cast<size_t>(got);
+}
+
 int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(userdata);
   const auto now = std::chrono::steady_clock::now();
@@ -183,11 +197,15 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   const Request& req = ex.request();
-  auto body = readBodyOrAnswer502(ex);
-  if (!body) return;
+  ProxyBody body(ex);
+  if (body.failed()) {
+    logProxyError("reading the request body failed");
+    return ex.respond(Response{502, {}, {}});
+  }
 
   Headers headers = outgoingHeaders(req, target, false);
-  // The body has been read already, so the cloud server is not asked to confirm it first.
+  // The page's body is already on its way (the server confirmed it to the page where asked), so the
+  // cloud server is not asked to confirm it again.
   headers.remove("Expect");
   // Keep libcurl from adding headers the page did not send.
   std::vector<const char*> suppress = {"Expect"};
@@ -204,7 +222,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
-  Transfer t(ex);
+  Transfer t(ex, body);
   curlApi().easy_setopt(h, CURLOPT_URL, url.c_str());
   curlApi().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -223,15 +241,23 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   } else {
     curlApi().easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-    if (!body->empty() || bodyMethod) {
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    if (body.length() == 0 && bodyMethod) {
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    } else if (body.length() != 0) {
+      // A known length goes out as Content-Length, an unknown one (-1) chunked.
+      curlApi().easy_setopt(h, CURLOPT_POST, 1L);
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.length()));
+      curlApi().easy_setopt(h, CURLOPT_READFUNCTION, onUpload);
+      curlApi().easy_setopt(h, CURLOPT_READDATA, &t);
     }
   }
 
   CURLcode rc = curlApi().easy_perform(h);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
-    logProxyError(t.cancelled ? "context canceled" : curlErrorText(rc, errbuf));
+    logProxyError(t.bodyFailed  ? "reading the request body failed"
+                  : t.cancelled ? "context canceled"
+                                : curlErrorText(rc, errbuf));
     if (!t.headSent) {
       ex.respond(Response{502, {}, {}});
     } else {
