@@ -1,11 +1,28 @@
 // Front-end timings in headless chromium against the built product and the development cloud:
-// navigation to an interactive login view, login submit to the drawn home screen.
+// navigation to an interactive login view, login submit to the drawn home screen; and the bytes of
+// the page's own files that the browser fetched on the way (screens opened later load on demand).
 import { chromium } from '@playwright/test';
 import { startServers } from '../tests/e2e/support/servers.js';
 import { ADMIN_PASSWORD, CHROMIUM_LAUNCH, PAGE_URL } from '../tests/e2e/support/env.js';
 import { stats } from './page_bench.mjs';
 
 const runs = Number(process.env.BENCH_FRONTEND_RUNS || 15);
+
+/**
+ * The page document and the files under /ui/ that this page fetched, fonts left out; each address
+ * counted once (the icon is both an image and the page icon). Runs in the page.
+ */
+function pageFilesFetched() {
+  const own = (/** @type {PerformanceResourceTiming} */ e) =>
+    e.name.startsWith(`${location.origin}/ui/`) && !e.name.startsWith(`${location.origin}/ui/fonts/`);
+  const entries = [
+    ...performance.getEntriesByType('navigation'),
+    ...performance.getEntriesByType('resource').filter((e) => own(/** @type {PerformanceResourceTiming} */ (e))),
+  ].map((e) => /** @type {PerformanceResourceTiming} */ (e));
+  const sizes = new Map();
+  for (const e of entries) sizes.set(e.name.split('#')[0], Math.max(sizes.get(e.name.split('#')[0]) ?? 0, e.decodedBodySize));
+  return { bytes: [...sizes.values()].reduce((a, b) => a + b, 0), files: sizes.size };
+}
 
 const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
@@ -15,6 +32,8 @@ const home = [];
 // cost, not the page's; taken off each run's home time to give the page's own share.
 const login = [];
 const pageShare = [];
+/** @type {{bytes: number, files: number}} */
+let startFiles = { bytes: 0, files: 0 };
 try {
   for (let i = 0; i <= runs; i++) {
     // A fresh context per run: no cache, no stored session.
@@ -27,6 +46,7 @@ try {
     await page.fill('#cPass', ADMIN_PASSWORD);
     await page.click('#btnLoginSubmit');
     await page.waitForFunction(() => performance.getEntriesByName('brimvault:home-drawn').length > 0);
+    startFiles = await page.evaluate(pageFilesFetched);
     const { homeMs, loginMs } = await page.evaluate(() => {
       const submit = performance.getEntriesByName('brimvault:login-submit')[0].startTime;
       const login = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/api/v1/auth/login'));
@@ -47,5 +67,5 @@ try {
   await servers.stop();
 }
 console.log(
-  JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login), pageShare: stats(pageShare) }),
+  JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login), pageShare: stats(pageShare), startFiles }),
 );

@@ -18,14 +18,16 @@ else
   timings=$(node bench/frontend.mjs)
 fi
 
-# The page's own files as embedded: everything under ui/ but the fonts, plus the generated config.
-pageBytes=$(find ui -type f ! -path 'ui/fonts/*' -printf '%s\n' | awk '{s += $1} END {print s}')
-configFile=build/release/generated/ui/core/config.js
-[ -f "$configFile" ] && pageBytes=$((pageBytes + $(stat -c %s "$configFile")))
+# The page's own files: what the browser fetched for the login view and the home screen (fonts
+# apart); for comparison, every file under ui/ but the fonts, screens opened on demand included.
+allPageBytes=$(find ui -type f ! -path 'ui/fonts/*' -printf '%s\n' | awk '{s += $1} END {print s}')
 fontBytes=$(find ui/fonts -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 
 field() { node -e "const t = JSON.parse(process.argv[1]); console.log(t.$2.toFixed(1))" "$timings" "$1"; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 <= g + 0) ? "met" : "MISSED" }'; }
+pageBytes=$(node -e "console.log(JSON.parse(process.argv[1]).startFiles.bytes)" "$timings")
+pageFiles=$(node -e "console.log(JSON.parse(process.argv[1]).startFiles.files)" "$timings")
+[ "$pageFiles" -gt 1 ] || { echo "bench: the page's own files were not seen in the browser" >&2; exit 1; }
 readyMedian=$(field x ready.median) homeMedian=$(field x home.median)
 loginMedian=$(field x login.median) shareMedian=$(field x pageShare.median)
 
@@ -39,7 +41,9 @@ summary=$(
   printf '%-46s %8s %8s %8s\n' "  of which the cloud's login answer" "$loginMedian" "$(field x login.min)" "$(field x login.max)"
   printf '%-46s %8s %8s %8s\n' "  the rest: the page's own share" "$shareMedian" "$(field x pageShare.min)" "$(field x pageShare.max)"
   echo
-  printf '%-46s %8s\n' "page files without fonts (bytes)" "$pageBytes"
+  printf '%-46s %8s\n' "page files at start without fonts (bytes)" "$pageBytes"
+  printf '%-46s %8s\n' "  files fetched (document included)" "$pageFiles"
+  printf '%-46s %8s\n' "all page files under ui/ without fonts" "$allPageBytes"
   printf '%-46s %8s\n' "fonts (bytes)" "$fontBytes"
   echo
   printf '%-46s %10s %10s %8s\n' "goal" "value" "target" "result"
@@ -47,7 +51,7 @@ summary=$(
   printf '%-46s %10s %10s %8s\n' "home screen after submit" "${homeMedian} ms" "<= 500 ms" "$(verdict "$homeMedian" 500)"
   printf '%-46s %10s %10s %8s\n' "home screen, minus the cloud's login answer" "${shareMedian} ms" "<= 200 ms" "$(verdict "$shareMedian" 200)"
   printf '%-46s %10s %10s %8s\n' "the cloud's login answer" "${loginMedian} ms" "<= 100 ms" "$(verdict "$loginMedian" 100)"
-  printf '%-46s %10s %10s %8s\n' "page files without fonts" "$((pageBytes / 1024)) KB" "< 200 KB" "$(verdict "$pageBytes" 204799)"
+  printf '%-46s %10s %10s %8s\n' "page files at start without fonts" "$((pageBytes / 1024)) KB" "< 200 KB" "$(verdict "$pageBytes" 204799)"
 )
 echo "$summary" | tee "$resultsDir/frontend.txt"
 if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q MISSED <<<"$summary"; then exit 1; fi
