@@ -13,7 +13,7 @@ import {
 } from './screens/home.js';
 import {
   enterWorkstation, initAppModeSelector, initAuth, initClientVersion, showCloudHost, syncModeToWorker,
-  updateModeVisuals,
+  updateModeVisuals, warmWorkstationFonts,
 } from './screens/shell.js';
 import { getEffectiveAllowedMenus, initSidebarControls, renderMenuTree, switchErpMenu } from './screens/sidebar.js';
 import { initUpdater } from './screens/updater.js';
@@ -41,6 +41,7 @@ async function start() {
   initSidebarControls();
   document.documentElement.dataset.ready = 'true';
   performance.mark('brimvault:ready');
+  warmWorkstationFonts();
 }
 
 if (document.readyState === 'loading') {

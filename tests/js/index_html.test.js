@@ -47,3 +47,18 @@ test('every module the page loads at start is preloaded, and no screen module is
   for (const p of preloaded) assert.ok(start.has(p.replace(/^\/ui\//, '')), `${p} is loaded at start`);
   assert.ok(![...start].some((m) => /^screens\/(kit|orders)\//.test(m)), 'screen modules load on demand');
 });
+
+// A font preload the style sheet never uses (renamed file, missing crossorigin) is fetched twice or
+// for nothing; each one must name a face that app.css declares.
+test('every preloaded font is a face of the style sheet, fetched in CORS mode', () => {
+  const css = fs.readFileSync(path.join(root, 'ui/app.css'), 'utf8');
+  const faces = new Set([...css.matchAll(/@font-face\s*{[^}]*src:\s*url\('([^']+)'\)/g)].map((m) => m[1]));
+  const links = [...html.matchAll(/<link rel="preload"([^>]*)>/g)].map((m) => m[1]).filter((a) => /\bas="font"/.test(a));
+  assert.ok(links.length > 0);
+  for (const attrs of links) {
+    const href = /\bhref="([^"]+)"/.exec(attrs)?.[1] ?? '';
+    assert.ok(faces.has(href), `${href} is declared by an @font-face rule`);
+    assert.ok(fs.existsSync(path.join(root, href.replace(/^\//, ''))), `${href} exists`);
+    assert.match(attrs, /\scrossorigin\b/, `${href} is preloaded with crossorigin`);
+  }
+});

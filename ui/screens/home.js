@@ -122,10 +122,28 @@ export function renderClientOrders(orders) {
   if (body) body.innerHTML = orderRowsHtml(orders);
 }
 
+const readDashboard = () =>
+  Promise.all([safeCloudFetch('/api/v1/dashboard/stats'), safeCloudFetch('/api/v1/orders?status=ALL')]);
+
+/** @type {ReturnType<typeof readDashboard>|null} */
+let earlyReads = null;
+
+/**
+ * Sends the dashboard's two cloud reads now, for the next `loadDashboardData` to draw: entering the
+ * workstation starts them alongside the collector's mode call instead of after it.
+ */
+export function prefetchDashboard() {
+  earlyReads = readDashboard();
+  // Handled by the load that takes them; until then a failure is not an unhandled rejection.
+  earlyReads.catch(() => {});
+}
+
 export async function loadDashboardData() {
+  const reads = earlyReads ?? readDashboard();
+  earlyReads = null;
   let answers;
   try {
-    answers = await Promise.all([safeCloudFetch('/api/v1/dashboard/stats'), safeCloudFetch('/api/v1/orders?status=ALL')]);
+    answers = await reads;
   } catch {
     return;
   }

@@ -9,8 +9,8 @@ import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
 import { verifyPassword } from '../core/password.js';
 import { browserStores, clearSession, storedSession, storeSession, USER_KEY } from '../core/session.js';
 import { erp, page, settings } from '../core/state.js';
-import { initWorkerController } from './home.js';
-import { getEffectiveAllowedMenus, renderMenuTree, switchErpMenu } from './sidebar.js';
+import { initWorkerController, prefetchDashboard } from './home.js';
+import { getEffectiveAllowedMenus, switchErpMenu } from './sidebar.js';
 
 export async function initClientVersion() {
   const info = await getLocalJson('/api/local/version');
@@ -104,6 +104,8 @@ const input = (/** @type {string} */ id) => /** @type {HTMLInputElement|null} */
 export async function enterWorkstation(user, token, keep = true) {
   page.currentStaff = user;
   storeSession(browserStores(), token, user, keep);
+  const opening = openingMenu(getEffectiveAllowedMenus());
+  if (opening === 'home-worker') prefetchDashboard();
   await changeMode(page.currentAppMode);
   setVisible('viewLogin', false);
   setVisible('viewWorkstation', true);
@@ -115,8 +117,8 @@ export async function enterWorkstation(user, token, keep = true) {
   setVisible('staffProfile', true);
   setVisible('adminRolePreviewBar', admin);
 
-  renderMenuTree();
-  switchErpMenu(openingMenu(getEffectiveAllowedMenus()));
+  // Opening the menu draws the menu tree with it.
+  switchErpMenu(opening);
   initWorkerController();
 }
 
@@ -197,4 +199,15 @@ export async function initAuth() {
 /** The footer names the cloud server the build talks to. */
 export function showCloudHost() {
   setText('cloudHostName', hostOf(settings.cloudBaseUrl) || '-');
+}
+
+// Faces the workstation draws with that the login view does not: counters and menu counts.
+const WORKSTATION_FACES = Object.freeze(['500 1em Inter', '800 1em Inter']);
+
+/**
+ * Fetches the workstation's own faces while the login view waits for the user, so the home screen
+ * is laid out once with them rather than again when they arrive after it is shown.
+ */
+export function warmWorkstationFonts() {
+  for (const face of WORKSTATION_FACES) document.fonts.load(face).catch(() => {});
 }
