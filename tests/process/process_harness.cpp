@@ -31,21 +31,28 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ProductProcess::ProductProcess(const std::string& exe, std::map<std::string, std::string> env) {
+ProductProcess::ProductProcess(const std::string& exe, std::map<std::string, std::string> env)
+    : ProductProcess(exe, std::vector<std::string>{}, std::move(env)) {}
+
+ProductProcess::ProductProcess(const std::string& exe, const std::vector<std::string>& args,
+                               std::map<std::string, std::string> env) {
   std::vector<std::string> envStore;
   for (auto& [k, v] : env) envStore.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string exeCopy = exe;
-  char* argv[] = {exeCopy.data(), nullptr};
+  std::vector<std::string> argStore{exe};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
   stderrPath_ = env.count("TMPDIR") ? env["TMPDIR"] + "/stderr.txt" : "/dev/null";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

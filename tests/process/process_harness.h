@@ -26,6 +26,8 @@ class ProductProcess {
  public:
   // Environment: only what is given (plus a PATH that finds no browser unless given).
   ProductProcess(const std::string& exe, std::map<std::string, std::string> env);
+  // The same with arguments after the program name (the development cloud takes its options so).
+  ProductProcess(const std::string& exe, const std::vector<std::string>& args, std::map<std::string, std::string> env);
   ~ProductProcess();
   [[nodiscard]] pid_t pid() const { return pid_; }
   // Waits for the exit; -1 on time-out (the process is then killed), else the exit status.

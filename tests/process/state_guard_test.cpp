@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -116,51 +117,63 @@ TEST(StateFileGuard, savesOverTheLimitAreRefusedAndChangeNothing) {
   EXPECT_EQ(a->body, "{\"kept\":true}");
 }
 
-// 200 kills keep the run well under 20 seconds on a small machine while still landing many of
-// them in the middle of a write, a flush or a rename.
+// 1,000 saves sent back to back, with a kill -9 at a random moment among them: after a random number
+// of answered saves (0 to 14), a random pause of up to a few milliseconds lands the kill before, in
+// or after the next save's write, flush or rename. The product is started again only after a kill,
+// so the run stays within about half a minute on a small, busy machine with well over a hundred kills.
 TEST(StateFileGuard, killedAtRandomMomentsDuringSavesTheFileIsAlwaysOneWholeDocument) {
-  constexpr int kRounds = 200;
+  constexpr int kSaves = 1000;
   ScratchDir dir;
   const std::string stateFile = dir.file("appdata/Brimvault/workstation_erp_state.json");
   std::mt19937 random(20261216);
-  int next = 0;           // the number of the next save to send
-  int acknowledged = -1;  // the last save answered 200
-  int killedMidSave = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  int stored = -1;  // the save the file holds (-1: none yet)
+  int sent = 0;
+  int kills = 0;
+  int landedUnanswered = 0;  // kills after the in-flight save had replaced the file
+  int lostInFlight = 0;      // kills before it had
+  while (stored + 1 < kSaves) {
     ProductProcess p(BRIMVAULT_EXE, productEnv(dir));
-    ASSERT_TRUE(testing_support::waitForPort(kPort, 15s)) << "round " << round;
-    std::atomic<bool> stop{false};
+    ASSERT_TRUE(testing_support::waitForPort(kPort, 15s)) << "kill " << kills;
+    // After every restart the product serves the one whole document the file holds.
+    auto read = testing_support::request(kPort, "GET", "/api/local/erp-state");
+    ASSERT_TRUE(read) << "kill " << kills;
+    ASSERT_EQ(read->body, stored < 0 ? std::string("{}") : document(stored)) << "kill " << kills;
+
+    std::atomic<int> acknowledged{stored};  // the last save answered 200
     std::atomic<int> inFlight{-1};
+    std::atomic<int> sentNow{0};
     std::thread saver([&] {
-      while (!stop) {
-        const int n = next;
+      for (int n = stored + 1; n < kSaves; ++n) {
         inFlight = n;
+        ++sentNow;
         auto a = testing_support::request(kPort, "POST", "/api/local/erp-state", {}, document(n));
-        if (!a) return;  // killed
-        if (a->status != 200) return;
+        if (!a || a->status != 200) return;  // killed
         acknowledged = n;
-        next = n + 1;
       }
     });
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+    const int wantAnswered = std::min(stored + std::uniform_int_distribution<int>(0, 14)(random), kSaves - 1);
+    while (acknowledged < wantAnswered && acknowledged + 1 < kSaves) std::this_thread::sleep_for(50us);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
     p.kill(SIGKILL);
-    p.waitExit(5s);
-    stop = true;
+    ASSERT_NE(p.waitExit(5s), -1);
     saver.join();
+    ++kills;
+    sent += sentNow;
 
     const bool exists = std::filesystem::exists(stateFile);
     if (acknowledged < 0 && !exists) continue;  // killed before the first save landed
-    const std::string stored = testing_support::readWholeFile(stateFile);
-    const int n = claimedNumber(stored);
+    const std::string bytes = testing_support::readWholeFile(stateFile);
+    const int n = claimedNumber(bytes);
     ASSERT_TRUE(n == acknowledged || n == inFlight)
-        << "round " << round << ": " << stored.size() << " bytes claiming save " << n << ", last answered "
-        << acknowledged << ", in flight " << inFlight.load();
-    ASSERT_EQ(stored, document(n)) << "round " << round << ": save " << n << " is torn";
-    if (n != acknowledged) ++killedMidSave;
-    // The in-flight save may have landed without its answer; the next round starts after it.
-    if (n > acknowledged) acknowledged = n;
-    next = acknowledged + 1;
+        << "kill " << kills << ": " << bytes.size() << " bytes claiming save " << n << ", last answered "
+        << acknowledged.load() << ", in flight " << inFlight.load();
+    ASSERT_EQ(bytes, document(n)) << "kill " << kills << ": save " << n << " is torn";
+    if (n != acknowledged) ++landedUnanswered;
+    if (inFlight > acknowledged && n == acknowledged) ++lostInFlight;
+    // The in-flight save may have landed without its answer; the next round goes on after it.
+    stored = n;
   }
-  std::cout << "kills: " << kRounds << ", saves: " << next << ", kills whose in-flight save had landed: "
-            << killedMidSave << "\n";
+  std::cout << "saves landed: " << kSaves << ", saves sent: " << sent << ", kills: " << kills
+            << ", in-flight save landed unanswered: " << landedUnanswered << ", in-flight save lost: " << lostInFlight
+            << "\n";
 }
