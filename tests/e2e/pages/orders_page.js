@@ -6,8 +6,8 @@ export class OrdersPage {
     this.page = page;
     this.host = page.locator('#dynamicErpScreenHost');
     this.notice = page.locator('#globalActionToast');
-    this.searchRows = page.locator('#osBody tr');
-    this.dispatchRows = page.locator('#dpBody tr');
+    this.searchRows = page.locator('#osBody tbody tr');
+    this.dispatchRows = page.locator('#dpBody tbody tr');
     this.claimRows = page.locator('#rtBody tr');
     this.ruleRows = page.locator('#mcRules tr');
     this.waitingLine = page.locator('#mcWaiting');

@@ -1,6 +1,7 @@
 // DOM helpers of the screens: the render guard, check-all groups, per-screen stylesheets, CSV download.
 import { byId, downloadCSV, onAction } from '../../core/dom.js';
-import { tableBodyHtml } from './html.js';
+import { slicedBlockHtml, tableBodyHtml } from './html.js';
+import { escapeHtml } from '../../core/helpers.js';
 
 /**
  * A guard for one drawing of a screen: true while the host still shows this drawing. Take it at the
@@ -86,6 +87,9 @@ const SLICE_OWNER = Symbol('sliceOwner');
 /** Rows drawn in the first task, so the first rows show at once; the rest follow in slices. */
 export const FIRST_ROWS = 50;
 export const ROWS_PER_SLICE = 300;
+/** Slices of a long table (tableHtml `sliced`): each is a block laid out on its own, so they can be
+ * small, and the page answers between them. */
+export const ROWS_PER_BLOCK = 100;
 /** The longest a slice spends picking its rows from the source before it draws what it has. */
 export const PICK_BUDGET_MS = 40;
 
@@ -108,11 +112,11 @@ export function drawRowsInSlices(live, id, items, rowHtml, empty) {
 /**
  * Like drawRowsInSlices, but each slice first picks its rows from the source (`pick` gives the row's
  * item, or null to leave it out), so a long list is read, resolved and filtered only as far as the
- * rows drawn so far, never in one long task. Slices stay few and large: each one makes the browser
- * lay the whole table out again, which costs in proportion to the rows already there.
+ * rows drawn so far, never in one long task. A body made by tableHtml({sliced: true}) gets each slice
+ * as a block of its own (see SlicedBody); any other body (a tbody) gets the rows appended.
  * @template S, T
  * @param {() => boolean} live
- * @param {string} id the tbody's id
+ * @param {string} id the body's id
  * @param {S[]} source
  * @param {(entry: S) => T|null} pick
  * @param {(item: T, index: number) => string} rowHtml
@@ -128,6 +132,7 @@ export function drawPickedInSlices(live, id, source, pick, rowHtml, empty) {
   const drawing = Symbol('drawing');
   /** @type {any} */ (el)[SLICE_OWNER] = drawing;
   const current = () => live() && /** @type {any} */ (el)[SLICE_OWNER] === drawing;
+  const body = el.classList.contains('sliced-body') ? new SlicedBody(el) : new PlainBody(el);
   /** @type {T[]} */
   const waiting = [];
   let read = 0;
@@ -153,18 +158,116 @@ export function drawPickedInSlices(live, id, source, pick, rowHtml, empty) {
       if (start === 0) {
         // The first rows replace what the body showed (until one is found it keeps it), and the
         // "no rows" row does once the whole source has none.
-        if (count > 0 || finished) el.innerHTML = count > 0 ? html : tableBodyHtml([], rowHtml, empty);
+        if (count > 0) body.first(html, count);
+        else if (finished) body.empty(tableBodyHtml([], rowHtml, empty));
       } else if (count > 0) {
-        el.insertAdjacentHTML('beforeend', html);
+        body.append(html, count);
       }
       if (finished) {
         resolve(undefined);
         return;
       }
-      rows = ROWS_PER_SLICE;
+      rows = body instanceof SlicedBody ? ROWS_PER_BLOCK : ROWS_PER_SLICE;
       setTimeout(step, 0);
     };
     step();
   });
   return { picked, done };
+}
+
+/** A tbody: rows appended to the one table (fine for lists of a few hundred rows). */
+class PlainBody {
+  /** @param {HTMLElement} el */
+  constructor(el) {
+    this.el = el;
+  }
+
+  /** @param {string} html */
+  first(html) {
+    this.el.innerHTML = html;
+  }
+
+  /** @param {string} html */
+  empty(html) {
+    this.el.innerHTML = html;
+  }
+
+  /** @param {string} html */
+  append(html) {
+    this.el.insertAdjacentHTML('beforeend', html);
+  }
+}
+
+/**
+ * The body of a long table (tableHtml with `sliced`): a stack of blocks, one table each. One table
+ * of thousands of rows is laid out whole again each time rows are added, so a slice drawn into it
+ * costs in proportion to the rows already there; a block is laid out on its own, and a block out of
+ * view not at all (content-visibility). The first block is laid out as usual, with a hidden copy of
+ * the header row, and its column widths then go to the header table and to every later block.
+ */
+class SlicedBody {
+  /** @param {HTMLElement} el */
+  constructor(el) {
+    this.el = el;
+    this.head = /** @type {HTMLTableElement|null} */ (el.parentElement?.querySelector('table.sliced-head') ?? null);
+    this.cols = this.head ? this.head.querySelectorAll('col').length : 1;
+    /** @type {string[]} column widths, in percent of the table's width */
+    this.widths = [];
+    this.rowHeight = 0;
+  }
+
+  /** @param {string} html @param {number} count */
+  first(html, count) {
+    this.el.innerHTML = slicedBlockHtml(this.cols, html, this.sizerRow());
+    this.fixColumns(count);
+  }
+
+  /** @param {string} html */
+  empty(html) {
+    this.el.innerHTML = slicedBlockHtml(this.cols, html);
+  }
+
+  /** @param {string} html @param {number} count */
+  append(html, count) {
+    this.el.insertAdjacentHTML('beforeend', slicedBlockHtml(this.cols, html));
+    const block = /** @type {HTMLElement} */ (this.el.lastElementChild);
+    const table = block.querySelector('table');
+    if (table && this.widths.length > 0) setWidths(table, this.widths);
+    // Out of view a block takes its height from here, so the scroll bar is about right before it is drawn.
+    if (this.rowHeight > 0) block.style.containIntrinsicSize = `auto ${Math.round(this.rowHeight * count)}px`;
+  }
+
+  /** The header row again, as texts only: it sizes the first block's columns and is not shown. */
+  sizerRow() {
+    const cells = this.head ? Array.from(this.head.querySelectorAll('th')) : [];
+    return `<tr class="sliced-sizer" aria-hidden="true">${cells.map((th) => `<th${th.className ? ` class="${escapeHtml(th.className)}"` : ''}>${escapeHtml(th.textContent)}</th>`).join('')}</tr>`;
+  }
+
+  /** @param {number} count rows in the first block */
+  fixColumns(count) {
+    const table = this.el.querySelector('table');
+    const sizer = table?.querySelector('tr.sliced-sizer');
+    if (!table || !sizer) return;
+    const total = table.getBoundingClientRect().width;
+    // Hidden (not laid out): the blocks stay as they are, each laid out on its own.
+    if (total <= 0) return;
+    this.widths = Array.from(sizer.children, (th) => `${((th.getBoundingClientRect().width / total) * 100).toFixed(3)}%`);
+    this.rowHeight = count > 0 ? table.getBoundingClientRect().height / count : 0;
+    setWidths(table, this.widths);
+    if (this.head) setWidths(this.head, this.widths);
+  }
+}
+
+/**
+ * Gives a table fixed column widths.
+ * @param {HTMLTableElement} table
+ * @param {string[]} widths
+ */
+function setWidths(table, widths) {
+  const cols = table.querySelectorAll('col');
+  widths.forEach((w, i) => {
+    const col = /** @type {HTMLElement|undefined} */ (cols[i]);
+    if (col) col.style.width = w;
+  });
+  table.classList.add('sliced-fixed');
 }

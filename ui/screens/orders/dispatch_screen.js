@@ -38,7 +38,7 @@ export async function renderOrderDispatch(host) {
     </div>
     <div class="glass-panel">
       <div class="panel-head"><h2>🏭 오전 10:30 마감 물류처별 미발주 자동 추출 및 품절종결 관리 (CS 1순위)</h2>${badgeHtml('기발주건 · 품절종결건 100% 자동 제외 (수동 대조 불필요)', 'success')}</div>
-      ${tableHtml({ headers: HEADERS, bodyId: 'dpBody', maxHeight: 540, checkAllGroup: GROUP })}
+      ${tableHtml({ headers: HEADERS, bodyId: 'dpBody', maxHeight: 540, checkAllGroup: GROUP, sliced: true })}
     </div>
   </div>`;
   await loadDispatch();

@@ -40,7 +40,7 @@ export async function renderOrderSearch(host) {
         <button type="button" class="btn btn-primary" data-action="os-save-memos">일괄 메모 저장</button>
       </div>
     </div>
-    <div class="glass-panel">${tableHtml({ headers: HEADERS, bodyId: 'osBody', maxHeight: 540 })}</div>
+    <div class="glass-panel">${tableHtml({ headers: HEADERS, bodyId: 'osBody', maxHeight: 540, sliced: true })}</div>
   </div>`;
   await loadOrders();
 }
