@@ -241,9 +241,13 @@ RangeError parseRanges(std::string_view header, std::int64_t size, std::vector<B
         // "-N": the last N bytes.
         if (last.empty() || last.front() == '-' || !parseInt64(last, &n) || n < 0) return RangeError::Invalid;
         if (n > size) n = size;
-        r.start = size - n;
-        r.length = size - r.start;
-        out->push_back(r);
+        if (n == 0) {
+          noOverlap = true;  // "-0", or any suffix of an empty file: no byte to send
+        } else {
+          r.start = size - n;
+          r.length = size - r.start;
+          out->push_back(r);
+        }
       } else {
         if (!parseInt64(first, &n) || n < 0) return RangeError::Invalid;
         if (n >= size) {

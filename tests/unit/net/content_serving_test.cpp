@@ -107,6 +107,8 @@ TEST(ContentServing, byteRanges) {
       RangeCase{"not a number", "bytes=a-b", 416, "invalid range\n", ""},
       RangeCase{"negative suffix", "bytes=--5", 416, "invalid range\n", ""},
       RangeCase{"empty suffix", "bytes=-", 416, "invalid range\n", ""},
+      RangeCase{"zero-length suffix", "bytes=-0", 416, "invalid range: failed to overlap\n", "bytes */10"},
+      RangeCase{"zero-length suffix beside a good range", "bytes=-0,1-2", 206, "12", "bytes 1-2/10"},
       RangeCase{"malformed after a good range", "bytes=0-1,x", 416, "invalid range\n", ""},
   };
   for (const auto& [name, range, status, body, contentRange] : cases) {
