@@ -205,6 +205,11 @@ double numberIn(const std::string& text) {
   return digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
 }
 
+// Numbers beyond what 64 bits hold are no count or price a packing list means: they read as 0
+// (so a line with such a quantity is skipped) instead of overflowing the conversion.
+std::int64_t truncated(double x) { return std::fabs(x) < 9.2e18 ? static_cast<std::int64_t>(x) : 0; }
+std::int64_t rounded(double x) { return std::fabs(x) < 9.2e18 ? std::llround(x) : 0; }
+
 bool marksRestriction(const std::string& cell) {
   const std::string v = util::toLower(cell);
   return !(v.empty() || v == "n" || v == "no" || v == "0" || v == "false" || v == "-" || v == "x");
@@ -214,12 +219,13 @@ bool marksRestriction(const std::string& cell) {
 
 std::vector<PackingLine> extractLines(const SheetRows& rows, const ColumnMapping& m, std::optional<double> supplyRatePct) {
   std::vector<PackingLine> lines;
-  for (std::size_t r = static_cast<std::size_t>(std::max(0, m.headerRowIndex + 1)); r < rows.size(); ++r) {
+  const std::size_t first = m.headerRowIndex < 0 ? 0 : static_cast<std::size_t>(m.headerRowIndex) + 1;
+  for (std::size_t r = first; r < rows.size(); ++r) {
     const auto& row = rows[r];
     PackingLine l;
     std::string code = cellAt(row, m.styleCol);
     if (code.empty()) code = cellAt(row, m.skuCol);
-    l.qty = static_cast<std::int64_t>(numberIn(cellAt(row, m.qtyCol)));
+    l.qty = truncated(numberIn(cellAt(row, m.qtyCol)));
     if (code.empty() || l.qty <= 0) continue;
     l.color = cellAt(row, m.colorCol);
     l.size = cellAt(row, m.sizeCol);
@@ -237,13 +243,13 @@ std::vector<PackingLine> extractLines(const SheetRows& rows, const ColumnMapping
     l.style = code;
     l.name = cellAt(row, m.nameCol);
     l.brand = cellAt(row, m.brandCol);
-    l.tagPrice = static_cast<std::int64_t>(std::llround(numberIn(cellAt(row, m.tagPriceCol))));
+    l.tagPrice = rounded(numberIn(cellAt(row, m.tagPriceCol)));
     if (supplyRatePct) {
-      l.costPrice = std::llround(static_cast<double>(l.tagPrice) * *supplyRatePct / 100.0);
+      l.costPrice = rounded(static_cast<double>(l.tagPrice) * *supplyRatePct / 100.0);
     } else if (m.costPriceCol >= 0 && !cellAt(row, m.costPriceCol).empty()) {
-      l.costPrice = std::llround(numberIn(cellAt(row, m.costPriceCol)));
+      l.costPrice = rounded(numberIn(cellAt(row, m.costPriceCol)));
     } else if (m.supplyRateCol >= 0) {
-      l.costPrice = std::llround(static_cast<double>(l.tagPrice) * numberIn(cellAt(row, m.supplyRateCol)) / 100.0);
+      l.costPrice = rounded(static_cast<double>(l.tagPrice) * numberIn(cellAt(row, m.supplyRateCol)) / 100.0);
     }
     l.restricted = marksRestriction(cellAt(row, m.restrictCol));
     lines.push_back(std::move(l));

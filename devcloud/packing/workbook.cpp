@@ -282,7 +282,9 @@ struct SheetPart : XmlReader {
   void start(std::string_view n, const char** a) override {
     if (n == "row") {
       const auto r = attr(a, "r");
-      const long long want = r.empty() ? static_cast<long long>(rows.size()) : std::atoll(std::string(r).c_str()) - 1;
+      // Row numbers count from 1; 0 and below (down to the lowest long long) are refused below.
+      const long long number = r.empty() ? 0 : std::atoll(std::string(r).c_str());
+      const long long want = r.empty() ? static_cast<long long>(rows.size()) : (number < 1 ? -1 : number - 1);
       if (want < 0 || static_cast<std::size_t>(want) >= limits.maxRows) {
         failure = "시트 [" + sheetName + "]의 행이 너무 많습니다 (최대 " + std::to_string(limits.maxRows) + "행).";
         return;

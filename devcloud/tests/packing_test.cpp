@@ -1,11 +1,13 @@
 // Packing-list upload: a real multipart body with CSV sheets, the known layouts read at once, an
 // unknown one answered with sample rows and read with the mapping sent back, the commit booking
 // goods and stock.
+#include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "cloud_fixture.h"
+#include "devcloud/packing/packing_sheet.h"
 
 namespace devcloud_test {
 namespace {
@@ -49,6 +51,31 @@ const std::string kKnownLayout =
     "PK26FW-001,\"니트 가디건, 오버핏\",르까프,블랙,95,5,\"59,000\",\r\n"
     "PK26FW-001,\"니트 가디건, 오버핏\",르까프,블랙,100,8,\"59,000\",\r\n"
     "PK26FW-002,코치 자켓,르까프,네이비,L,4,89000,Y\r\n";
+
+// Numbers no 64-bit count or price can hold, and a header row at the end of the int range: no
+// overflow, such a quantity skips its line and such a price reads as 0.
+TEST(DevCloudPacking, numbersOutOfRangeReadAsNoNumber) {
+  const std::string huge(400, '9');
+  const devcloud::SheetRows rows = {{"sku", "qty", "tag", "cost"},
+                                    {"A-1", "99999999999999999999999", "1000", "500"},
+                                    {"A-2", "3", huge, huge}};
+  devcloud::ColumnMapping m;
+  m.headerRowIndex = 0;
+  m.skuCol = 0;
+  m.qtyCol = 1;
+  m.tagPriceCol = 2;
+  m.costPriceCol = 3;
+  const auto lines = devcloud::extractLines(rows, m, std::nullopt);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].style, "A-2");
+  EXPECT_EQ(lines[0].qty, 3);
+  EXPECT_EQ(lines[0].tagPrice, 0);
+  EXPECT_EQ(lines[0].costPrice, 0);
+  EXPECT_EQ(devcloud::extractLines(rows, m, 1e300)[0].costPrice, 0);
+
+  m.headerRowIndex = std::numeric_limits<int>::max();
+  EXPECT_TRUE(devcloud::extractLines(rows, m, std::nullopt).empty());
+}
 
 TEST(DevCloudPacking, knownLayoutIsReadAndTheCommitBooksGoodsAndStock) {
   CloudFixture cloud;
