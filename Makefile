@@ -1,5 +1,5 @@
 # Thin entry points; the real steps live in scripts/.
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench fuzz clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -16,6 +16,10 @@ test: setup
 
 bench: setup build
 	bash bench/run.sh
+
+# Every fuzz target for FUZZ_SECONDS (default 60) each.
+fuzz: setup
+	bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

@@ -9,6 +9,7 @@ packages=(
   libboost1.81-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev
   libzip-dev libexpat1-dev
+  clang-16 libclang-rt-16-dev  # the fuzz preset: libFuzzer with AddressSanitizer and UBSan (make fuzz)
   imagemagick
   chromium nginx-light wrk hyperfine
   # Korean text and emoji icons in the page (make run, screenshots), as a Windows PC draws them.
