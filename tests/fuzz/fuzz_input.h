@@ -29,7 +29,10 @@ struct FuzzRequest {
 inline FuzzRequest readFuzzRequest(std::string_view in) {
   FuzzRequest out;
   out.request.method = "GET";
-  out.request.path = out.request.rawPath = out.request.target = "/";
+  // Assigned one by one: gcc 12 warns (-Wrestrict) about the chained form.
+  out.request.path = "/";
+  out.request.rawPath = "/";
+  out.request.target = "/";
   bool first = true;
   while (!in.empty()) {
     const auto eol = in.find('\n');
