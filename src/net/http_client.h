@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@ struct HttpRequest {
   std::string url;
   Headers headers;
   std::string body;
+  // When set, the body is pulled piece by piece instead of taken from `body` (the proxy passing an
+  // upload on): each call fills up to `size` bytes and returns how many, 0 at the end, -1 on failure.
+  // `bodyLength` is its total; -1 sends it chunked.
+  std::function<std::ptrdiff_t(char* data, std::size_t size)> bodySource;
+  long long bodyLength = -1;
   // Limit for the whole exchange: connecting, sending, waiting and reading the body. 0 = none.
   std::chrono::milliseconds timeout{0};
   // When set, the body is handed over piece by piece instead of collected; false aborts the transfer.

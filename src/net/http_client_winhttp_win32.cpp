@@ -5,6 +5,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -210,6 +212,51 @@ class Canceller {
   std::thread thread_;
 };
 
+// Sends the head, then the body piece by piece as `bodySource` gives it: with its total length when
+// known, else in chunks framed here (WinHTTP does not frame a request body itself).
+bool sendStreamedBody(HINTERNET request, const HttpRequest& req) {
+  const bool chunked = req.bodyLength < 0 || req.bodyLength > static_cast<long long>(MAXDWORD - 1);
+  if (chunked) {
+    static const wchar_t kChunked[] = L"Transfer-Encoding: chunked";
+    ::WinHttpAddRequestHeaders(request, kChunked, DWORD(-1), WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+  }
+  const DWORD total = chunked ? WINHTTP_IGNORE_REQUEST_TOTAL_LENGTH : static_cast<DWORD>(req.bodyLength);
+  if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, total, 0)) {
+    return false;
+  }
+  auto write = [&](const char* data, std::size_t size) {
+    while (size > 0) {
+      DWORD written = 0;
+      if (!::WinHttpWriteData(request, data, static_cast<DWORD>(size), &written)) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  };
+  // Room for a chunk's size line in front of the piece and its line end behind it.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string buf(kPiece + 16, '\0');
+  for (;;) {
+    const std::ptrdiff_t n = req.bodySource(buf.data() + 10, kPiece);
+    if (n < 0) {
+      ::SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+      return false;
+    }
+    if (!chunked) {
+      if (n == 0) return true;
+      if (!write(buf.data() + 10, static_cast<std::size_t>(n))) return false;
+      continue;
+    }
+    if (n == 0) return write("0\r\n\r\n", 5);
+    char head[12];
+    const int headLen = std::snprintf(head, sizeof head, "%llx\r\n", static_cast<unsigned long long>(n));
+    char* start = buf.data() + 10 - headLen;
+    std::memcpy(start, head, static_cast<std::size_t>(headLen));
+    std::memcpy(buf.data() + 10 + n, "\r\n", 2);
+    if (!write(start, static_cast<std::size_t>(headLen + n + 2))) return false;
+  }
+}
+
 class WinHttpClient final : public HttpClient {
  public:
   explicit WinHttpClient(const std::wstring& userAgent) { openSession(session_, userAgent); }
@@ -294,14 +341,18 @@ class WinHttpClient final : public HttpClient {
       return fail(winhttpErrorText(code));
     };
 
-    const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-    const DWORD bodySize = static_cast<DWORD>(req.body.size());
-    if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                              sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
-                              sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0) ||
-        !::WinHttpReceiveResponse(request, nullptr)) {
-      return failed(::GetLastError());
+    if (req.bodySource) {
+      if (!sendStreamedBody(request, req)) return failed(::GetLastError());
+    } else {
+      const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+      const DWORD bodySize = static_cast<DWORD>(req.body.size());
+      if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                                sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0)) {
+        return failed(::GetLastError());
+      }
     }
+    if (!::WinHttpReceiveResponse(request, nullptr)) return failed(::GetLastError());
 
     DWORD status = 0;
     DWORD size = sizeof status;

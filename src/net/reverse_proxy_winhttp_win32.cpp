@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "net/http_client.h"
+#include "net/proxy_body.h"
 #include "net/proxy_internal.h"
 #include "net/reverse_proxy.h"
 #include "util/context.h"
@@ -55,17 +56,29 @@ std::string bareError(const std::string& error, const std::string& url) {
 
 void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   const Request& req = ex.request();
-  auto body = readBodyOrAnswer502(ex);
-  if (!body) return;
+  ProxyBody body(ex);
+  if (body.failed()) {
+    logProxyError("reading the request body failed");
+    return ex.respond(Response{502, {}, {}});
+  }
 
   HttpRequest out;
   out.method = req.method;
   out.url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) out.url += "?" + req.rawQuery;
   out.headers = outgoingHeaders(req, target, false);
-  // The body has been read already, so the cloud server is not asked to confirm it first.
+  // The page's body is already on its way, so the cloud server is not asked to confirm it again.
   out.headers.remove("Expect");
-  out.body = std::move(*body);
+  // The body streams from the page's connection to the cloud server as WinHTTP writes it.
+  bool bodyFailed = false;
+  if (body.length() != 0) {
+    out.bodyLength = body.length();
+    out.bodySource = [&body, &bodyFailed](char* data, std::size_t size) {
+      const std::ptrdiff_t n = body.read(data, size);
+      if (n < 0) bodyFailed = true;
+      return n;
+    };
+  }
   // The page sees the cloud server's redirects itself.
   out.followRedirects = false;
 
@@ -98,7 +111,9 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   }
   if (clientFailed) return ex.abort();
   if (!result.ok) {
-    logProxyError(clientGone ? "context canceled" : bareError(result.error, out.url));
+    logProxyError(bodyFailed   ? "reading the request body failed"
+                  : clientGone ? "context canceled"
+                               : bareError(result.error, out.url));
     if (!headSent) {
       ex.respond(Response{502, {}, {}});
     } else {
