@@ -58,6 +58,10 @@ waitForPortFree() {
   done
 }
 rssKb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# Most of the resident set is shared library pages that other processes map too; the pages only this
+# process holds and its proportional share say how much memory it really costs.
+privateKb() { awk '/^Private_(Clean|Dirty):/ {k += $2} END {print k + 0}' "/proc/$1/smaps_rollup"; }
+pssKb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 
 # --- nginx: cloud stand-in and static server -------------------------------------------------------
 mkdir -p "$work/nginx/www/ui" "$work/product"
@@ -100,6 +104,8 @@ until curl -sf "http://127.0.0.1:$productPort/api/local/worker/status" | grep -q
 done
 sleep 1
 cycleRss=$(rssKb "$productPid")
+cyclePrivate=$(privateKb "$productPid")
+cyclePss=$(pssKb "$productPid")
 
 for f in "${uiFiles[@]}"; do  # the same bytes on both sides, or the static ratio means nothing
   a=$(curl -sf "http://127.0.0.1:$productPort/ui/$f" | cksum)
@@ -196,6 +202,8 @@ summary=$(
   printf '%-40s %12s\n' "resident memory (VmRSS)" "MB"
   printf '%-40s %12.1f\n' "idle, 1 s after start" "$(awk -v k="$idleRss" 'BEGIN {print k / 1024}')"
   printf '%-40s %12.1f\n' "idle, after the first collection cycle" "$(awk -v k="$cycleRss" 'BEGIN {print k / 1024}')"
+  printf '%-40s %12.1f\n' "  private pages only" "$(awk -v k="$cyclePrivate" 'BEGIN {print k / 1024}')"
+  printf '%-40s %12.1f\n' "  proportional (PSS)" "$(awk -v k="$cyclePss" 'BEGIN {print k / 1024}')"
   printf '%-40s %12.1f\n' "after the loaded runs ($threads threads)" "$(awk -v k="$loadedRss" 'BEGIN {print k / 1024}')"
   echo
   printf '%-40s %10s %10s %8s\n' "goal" "value" "target" "result"
@@ -238,9 +246,26 @@ if [ "${BENCH_FRONTEND:-1}" = 1 ]; then
   bash "$root/bench/frontend.sh" || echo "bench: the front-end run failed (see above)" >&2
 fi
 
+# --- development cloud login ---------------------------------------------------------------------
+# The stand-in's login answer, first after a fresh start and later (bench/login.sh, its own cloud).
+if [ "${BENCH_LOGIN:-1}" = 1 ]; then
+  echo
+  bash "$root/bench/login.sh" || echo "bench: the login run failed (see above)" >&2
+fi
+
 # --- collector worker ----------------------------------------------------------------------------
 # One collection cycle over 1,000 slow accounts (bench/worker_cycle.sh; needs no servers above).
 if [ "${BENCH_WORKER:-1}" = 1 ]; then
   echo
   bash "$root/bench/worker_cycle.sh" || echo "bench: the worker cycle run failed (see above)" >&2
+fi
+
+# --- load, soak and many connections -------------------------------------------------------------
+# 1,000 idle and trickling connections, a 100,000-request soak and a 1 GB upload through the proxy
+# (bench/soak.sh, its own product and cloud on the same ports, so the ones above stop first).
+if [ "${BENCH_LOAD:-1}" = 1 ]; then
+  echo
+  for pid in "$productPid" "$nginxPid"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  productPid="" nginxPid=""
+  bash "$root/bench/soak.sh" || echo "bench: the load run failed (see above)" >&2
 fi
