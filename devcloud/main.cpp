@@ -77,7 +77,10 @@ int main(int argc, char** argv) {
     devcloud::SeedPasswords first = given;
     if (first.admin.empty()) first.admin = devcloud::randomPassword();
     if (first.staff.empty()) first.staff = devcloud::randomPassword();
-    if (auto seeded = devcloud::seedIfEmpty(*db, config.now(), first, config.passwordCost)) {
+    // The accounts' hashes are stored while the server already answers: the first requests do not
+    // wait for them, only a login of an account whose hash is not stored yet does.
+    if (auto seeded = devcloud::seedIfEmpty(*db, config.now(), first, config.passwordCost,
+                                            config.pendingPasswords.get())) {
       std::printf("Seeded %s: %d staff accounts, %d mall accounts, %d warehouses, %d products with %d options "
                   "(%d sold out), %d orders, %d claims.\n",
                   dbPath.c_str(), seeded->users, seeded->malls, seeded->warehouses, seeded->products, seeded->options,

@@ -33,6 +33,7 @@ net::Response login(Services& s, Call& call) {
   const std::string password = f->text("password");
   if (!f->ok()) return errorAnswer(400, f->error());
   if (username.empty() || password.empty()) return errorAnswer(400, "아이디와 비밀번호를 입력해 주세요.");
+  if (s.config.pendingPasswords) s.config.pendingPasswords->waitFor(username);
   auto row = s.db.queryOne("SELECT " + std::string(kUserColumns) + ", password_hash FROM users WHERE user_id = ?",
                            {username});
   // The same answer for an unknown id and a wrong password, so ids cannot be probed.

@@ -10,11 +10,14 @@ namespace devcloud {
 
 // What one Argon2id hash costs: passes over the memory, and the memory itself.
 struct PasswordCost {
-  unsigned long long passes = 2;
-  std::size_t memoryBytes = 19 * 1024 * 1024;
+  unsigned long long passes = 5;
+  std::size_t memoryBytes = 7 * 1024 * 1024;
 };
-// Argon2id with 19 MiB, 2 passes and one lane: the smallest setting current guidance accepts for
-// Argon2id, about 50 ms on a small two-core machine, so a login answers well inside 100 ms.
+// Argon2id with 7 MiB, 5 passes and one lane: one of the equivalent minimum settings of current
+// guidance (19 MiB with 2 passes is another). Each hash maps its memory afresh, and on a small
+// virtual machine faulting those pages in costs more than the passes over them: this setting takes
+// about 20 ms of CPU where 19 MiB takes about 46 ms, so a login answers inside 100 ms even while
+// the machine is busy. Hashes stored at another cost are replaced at the next good login.
 inline constexpr PasswordCost kStaffPasswordCost{};
 // Tests need no slow hashes; the format and the check are the same.
 inline constexpr PasswordCost kTestPasswordCost{1, 8 * 1024};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <random>
@@ -51,56 +53,88 @@ constexpr std::array<SeedUser, 8> kUsers{{
 }};
 
 // The accounts' password hashes, one per account in kUsers order ("" where the group has no password).
-// Each is slow on purpose, so they are made on one thread per CPU while the caller writes the rest.
+// Each is slow on purpose, so they are made on one thread per CPU while the caller writes the rest,
+// in account order, so the first accounts' hashes are ready first.
 class SeedHashes {
  public:
   SeedHashes(const SeedPasswords& pw, const PasswordCost& cost) : pw_(pw), cost_(cost) {
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kUsers.size()));
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
   }
-  ~SeedHashes() { wait(); }
+  ~SeedHashes() { joinThreads(); }
   SeedHashes(const SeedHashes&) = delete;
   SeedHashes& operator=(const SeedHashes&) = delete;
 
   // All hashes; rethrows what a hashing thread threw.
   const std::array<std::string, kUsers.size()>& wait() {
-    for (auto& t : threads_) {
-      if (t.joinable()) t.join();
-    }
+    joinThreads();
     if (failure_) std::rethrow_exception(failure_);
     return hashes_;
   }
 
+  // The hash of account i once it is made (while the others may still be in the making); rethrows
+  // what a hashing thread threw.
+  std::string waitFor(std::size_t i) {
+    std::unique_lock lock(mu_);
+    made_.wait(lock, [&] { return ready_[i] || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    return hashes_[i];
+  }
+
  private:
+  void joinThreads() {
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
   void work() {
     for (std::size_t i = next_++; i < kUsers.size(); i = next_++) {
       const std::string& password = kUsers[i].admin ? pw_.admin : pw_.staff;
-      if (password.empty()) continue;
       try {
-        hashes_[i] = hashPassword(password, cost_);
+        std::string hash = password.empty() ? "" : hashPassword(password, cost_);
+        std::lock_guard lock(mu_);
+        hashes_[i] = std::move(hash);
+        ready_[i] = true;
       } catch (...) {
         std::lock_guard lock(mu_);
         if (!failure_) failure_ = std::current_exception();
       }
+      made_.notify_all();
     }
   }
 
-  const SeedPasswords& pw_;
+  const SeedPasswords pw_;  // a copy: with hashes stored later, the caller's may be gone
   const PasswordCost cost_;
   std::array<std::string, kUsers.size()> hashes_;
+  std::array<bool, kUsers.size()> ready_{};
   std::atomic<std::size_t> next_{0};
   std::mutex mu_;
+  std::condition_variable made_;
   std::exception_ptr failure_;
   std::vector<std::thread> threads_;
 };
 
-void seedUsers(Db& db, SeedHashes& hashes) {
-  const auto& hash = hashes.wait();
+// The accounts with their hashes, or, with `hashes` null, without: their hashes are stored later.
+void seedUsers(Db& db, const std::array<std::string, kUsers.size()>* hashes) {
   for (std::size_t i = 0; i < kUsers.size(); ++i) {
     const auto& u = kUsers[i];
+    const bool hashed = hashes && !(*hashes)[i].empty();
     db.run("INSERT INTO users (user_id, password_hash, display_name, department, role, company_name, allowed_menus) "
            "VALUES (?, ?, ?, ?, ?, '(주)오르벡스', ?)",
-           {u.id, hash[i].empty() ? Value() : Value(hash[i]), u.name, u.department, u.role, u.menus});
+           {u.id, hashed ? Value((*hashes)[i]) : Value(), u.name, u.department, u.role, u.menus});
+  }
+}
+
+// Stores each account's hash as soon as it is made and releases the account's waiting logins. A
+// password changed in the meantime is not overwritten.
+void storeHashesWhenMade(Db& db, SeedHashes& hashes, PendingPasswords& pending) {
+  for (std::size_t i = 0; i < kUsers.size(); ++i) {
+    const std::string hash = hashes.waitFor(i);
+    if (!hash.empty()) {
+      db.run("UPDATE users SET password_hash = ? WHERE user_id = ? AND password_hash IS NULL", {hash, kUsers[i].id});
+    }
+    pending.done(kUsers[i].id);
   }
 }
 
@@ -336,10 +370,11 @@ void seedJobs(Db& db, std::time_t now) {
 }  // namespace
 
 std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
-                                       const PasswordCost& cost) {
+                                       const PasswordCost& cost, PendingPasswords* hashLater) {
   Db::Transaction tx(db);
   if (db.queryOne("SELECT 1 FROM meta WHERE key = 'seeded_at'")) return std::nullopt;
-  SeedHashes hashes(passwords, cost);  // hashed while the catalogue and orders are written
+  // Hashed while the catalogue and orders are written.
+  auto hashes = std::make_shared<SeedHashes>(passwords, cost);
   // A fixed seed: every fresh database holds the same catalogue, orders and claims.
   std::mt19937 rng(20261124);
   SeedSummary sum;
@@ -351,7 +386,15 @@ std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswo
   const auto orderTimes = seedOrders(db, rng, now, sum);
   seedClaims(db, rng, now, orderTimes, sum);
   seedJobs(db, now);
-  seedUsers(db, hashes);
+  if (hashLater) {
+    seedUsers(db, nullptr);
+    // Pending before the commit makes the accounts visible, so no login finds one without its hash.
+    std::vector<std::string> ids;
+    for (const auto& u : kUsers) ids.emplace_back(u.id);
+    hashLater->start(ids, [&db, hashes](PendingPasswords& pending) { storeHashesWhenMade(db, *hashes, pending); });
+  } else {
+    seedUsers(db, &hashes->wait());
+  }
   sum.users = static_cast<int>(kUsers.size());
   db.run("INSERT INTO meta (key, value) VALUES ('seeded_at', ?)", {wireTime(now)});
   tx.commit();

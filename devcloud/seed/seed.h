@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devcloud/auth/passwords.h"
+#include "devcloud/auth/pending_passwords.h"
 #include "devcloud/server/db.h"
 
 namespace devcloud {
@@ -22,8 +23,12 @@ struct SeedSummary {
 };
 
 // Fills an empty database; nullopt when it already holds data (it is then left alone).
+// The accounts' password hashes take longer than all the rest. With `hashLater` the call returns
+// once the rest is committed and the hashes are stored as they are made, on `hashLater`'s thread,
+// while logins of those accounts wait for them; `db` must outlive `hashLater`.
 std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
-                                       const PasswordCost& cost = kStaffPasswordCost);
+                                       const PasswordCost& cost = kStaffPasswordCost,
+                                       PendingPasswords* hashLater = nullptr);
 
 // Gives the seeded accounts new passwords (an empty one leaves that group as it is).
 void setSeededPasswords(Db& db, const SeedPasswords& passwords, const PasswordCost& cost = kStaffPasswordCost);

@@ -4,10 +4,12 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "devcloud/auth/passwords.h"
+#include "devcloud/auth/pending_passwords.h"
 #include "devcloud/server/db.h"
 #include "devcloud/server/faults.h"
 #include "devcloud/packing/packing_previews.h"
@@ -20,6 +22,8 @@ struct CloudConfig {
   std::string publicBaseUrl = "http://127.0.0.1:18600";
   bool testControl = false;  // the /__devcloud/ routes
   PasswordCost passwordCost = kStaffPasswordCost;
+  // Accounts whose seeded password hash is still being made; their logins wait for it.
+  std::shared_ptr<PendingPasswords> pendingPasswords = std::make_shared<PendingPasswords>();
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
   // One line per answered request; empty for silence (tests).
   std::function<void(std::string_view)> requestLog;

@@ -17,7 +17,7 @@ constexpr const char* kOldHash =
 
 TEST(DevCloudPasswords, argon2idHashAtTheStaffCostChecksTheRightPasswordOnly) {
   const std::string stored = hashPassword("s3cret");
-  EXPECT_EQ(stored.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << stored;
+  EXPECT_EQ(stored.rfind("$argon2id$v=19$m=7168,t=5,p=1$", 0), 0u) << stored;
   EXPECT_NE(stored, hashPassword("s3cret")) << "every hash has its own salt";
   const auto right = checkPassword("s3cret", stored);
   EXPECT_TRUE(right.matches);
@@ -33,6 +33,8 @@ TEST(DevCloudPasswords, olderFormsMatchButAreOutdated) {
   } cases[] = {
       {"PBKDF2 of older databases", kOldHash},
       {"Argon2id below the current cost", hashPassword("old-pw", kTestPasswordCost)},
+      // Databases written before the staff cost moved to 7 MiB and 5 passes.
+      {"Argon2id at 19 MiB and 2 passes", hashPassword("old-pw", {2, 19 * 1024 * 1024})},
   };
   for (const auto& c : cases) {
     const auto right = checkPassword("old-pw", c.stored);
