@@ -141,7 +141,9 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     std::string error = server.serve(l);
     util::logLine("Local server stopped: " + error);
   }).detach();
-  net::preloadSystemHttpClient(options.timings.curlPreloadDelay);
+  // The HTTP client's libraries (libcurl with its TLS and some thirty others, several MB) are not
+  // loaded here: the first cloud call loads them, so an instance that has not called out yet does
+  // not carry them.
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();

@@ -17,8 +17,6 @@ struct StartupTimings {
   // Once this process holds the single-instance lock (Windows), the bind is retried this long.
   std::chrono::milliseconds lockedBindFor{60000};
   std::chrono::seconds keepAwakeEvery{300};
-  // libcurl is loaded this long after the server is up (the first cloud call loads it sooner).
-  std::chrono::milliseconds curlPreloadDelay{500};
 };
 
 struct StartupOptions {
