@@ -1,6 +1,6 @@
 // libcurl, loaded at run time rather than at exec: its thirty-odd dependent libraries would
-// otherwise delay the local server's first answer. Start-up begins loading it in the background
-// once the server is up; the first caller that needs it waits for the load.
+// otherwise delay the local server's first answer and stay resident in an instance that never
+// calls out. The first caller that needs it loads it (40-70 ms on a busy small machine).
 #pragma once
 
 #include <curl/curl.h>
