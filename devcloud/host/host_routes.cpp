@@ -125,6 +125,9 @@ net::Response receiveOrders(Services& s, Call& call) {
   }
   const std::string mode = (call.modeHeader.empty() ? bodyMode : call.modeHeader) == "PROD" ? "PROD" : "TEST";
   const bool live = mode == "PROD";
+  // One transaction for the whole hand-over: a cloud stopped half-way keeps none of it, never an
+  // order without its stock taken or without the record of the post that brought it.
+  Db::Transaction tx(s.db);
   int inserted = 0;
   for (auto& n : parsed) {
     if (n.orderTime.empty()) n.orderTime = wireTime(s.now());
@@ -144,6 +147,7 @@ net::Response receiveOrders(Services& s, Call& call) {
   s.db.run("INSERT INTO order_posts (mode_header, mode, body, inserted, duplicates, received_at) VALUES (?, ?, ?, ?, ?, ?)",
            {call.req.headers.has("X-Orbex-Mode") ? Value(call.modeHeader) : Value(), mode, call.body, inserted,
             duplicates, wireTime(s.now())});
+  tx.commit();
   json::Ordered extra;
   extra["mode"] = mode;
   extra["received"] = parsed.size();
