@@ -1,0 +1,128 @@
+// Orders that reach the cloud more than once are kept once: hand-overs that overlap, an order
+// repeated inside one hand-over, and the collector's second attempt after an answer that never
+// came back although the first attempt had landed.
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "cloud_fixture.h"
+#include "mall/random_source.h"
+#include "worker/mall_collector_worker.h"
+
+namespace devcloud_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+nlohmann::json cloudOrder(const std::string& id) {
+  return {{"buyer_name", "김도윤"},     {"mall_name", "스마트스토어_오르벡스"}, {"mall_order_id", id},
+          {"option_name", "와이드 니트 팬츠 (Black / L)"}, {"order_id", id}, {"order_time", "2026-12-16 09:05:07"},
+          {"product_code", "0000000001"}, {"product_name", "0000000001"}, {"quantity", 1},
+          {"receiver_addr", "서울특별시 강남구 테헤란로 152"}, {"receiver_name", "김도윤"},
+          {"receiver_phone", "010-1234-5678"}, {"total_amount", 39900}, {"unit_price", 39900}};
+}
+
+std::int64_t productStock(CloudFixture& cloud, const std::string& gid) {
+  const auto detail = cloud.call("GET", "/api/v1/products/manage/detail?gid=" + gid).json();
+  std::int64_t total = 0;
+  for (const auto& o : detail["options"]) total += o["stock"].get<std::int64_t>();
+  return total;
+}
+
+// How many times each order id is listed.
+std::map<std::string, int> listedIds(CloudFixture& cloud) {
+  const auto list = cloud.call("GET", "/api/v1/orders?status=ALL").json();
+  std::map<std::string, int> ids;
+  for (const auto& o : list["orders"]) ++ids[o["order_id"].get<std::string>()];
+  return ids;
+}
+
+TEST(DevCloudOrderDedup, ordersReceivedAgainAreKeptOnceAndTakeStockOnce) {
+  struct Post {
+    std::vector<std::string> ids;
+    int inserted;
+    int duplicates;
+  };
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::vector<Post> posts;
+  };
+  const std::vector<Case> cases = {
+      {"overlapping hand-overs", "TEST", {{{"D-1", "D-2"}, 2, 0}, {{"D-2", "D-3"}, 1, 1}}},
+      {"an order twice in one hand-over", "TEST", {{{"D-1", "D-1", "D-2"}, 2, 1}}},
+      {"a live hand-over sent again", "PROD", {{{"D-1"}, 1, 0}, {{"D-1"}, 0, 1}}},
+      {"a live order twice in one hand-over", "PROD", {{{"D-1", "D-1"}, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloudFixture cloud;
+    const std::int64_t stockBefore = productStock(cloud, "0000000001");
+    std::set<std::string> sent;
+    for (const auto& p : c.posts) {
+      nlohmann::json orders = nlohmann::json::array();
+      for (const auto& id : p.ids) {
+        orders.push_back(cloudOrder(id));
+        sent.insert(id);
+      }
+      const auto a = cloud.post("/api/v1/orders", {{"mode", c.mode}, {"orders", orders}}, "",
+                                {std::string("X-Orbex-Mode: ") + c.mode});
+      ASSERT_EQ(a.status, 200) << a.body;
+      EXPECT_EQ(a.json()["inserted"], p.inserted);
+      EXPECT_EQ(a.json()["duplicates"], p.duplicates);
+    }
+    const auto listed = listedIds(cloud);
+    for (const auto& id : sent) EXPECT_EQ(listed.count(id) ? listed.at(id) : 0, 1) << id;
+    // Each kept live order takes its one piece once; test orders take none.
+    const auto taken = c.mode == std::string("PROD") ? static_cast<std::int64_t>(sent.size()) : 0;
+    EXPECT_EQ(productStock(cloud, "0000000001"), stockBefore - taken);
+  }
+}
+
+// The first attempt of a hand-over is held by the cloud past the collector's time-out and lands
+// after the second attempt: both are received, the orders are kept once.
+TEST(DevCloudOrderDedup, aHandOverSentAgainAfterALostAnswerIsKeptOnce) {
+  CloudFixture cloud;
+  mall::RandomSource random(20261216);
+  worker::WorkerOptions options;
+  options.cloudBaseURL = cloud.baseUrl();
+  options.random = &random;
+  options.timings.orderPostTimeout = 300ms;
+  options.timings.orderRetryPause = 20ms;
+  worker::MallCollectorWorker collector(std::move(options));
+  devcloud::Fault held;
+  held.method = "POST";
+  held.path = "/api/v1/orders";
+  held.delayMs = 900;
+  held.times = 1;
+  cloud.services().faults.add(held);
+
+  for (int cycle = 0; cycle < 30 && collector.getStatus().ordersCount == 0; ++cycle) collector.executeSyncCycle();
+  const auto status = collector.getStatus();
+  ASSERT_GT(status.ordersCount, 0) << "no order collected";
+  bool retried = false;
+  for (const auto& line : status.logs) retried = retried || line.find("[재시도 1/2]") != std::string::npos;
+  EXPECT_TRUE(retried) << "the first attempt was not held past the time-out";
+
+  // The held first attempt lands a little later.
+  nlohmann::json posts;
+  for (int i = 0; i < 100; ++i) {
+    posts = cloud.call("GET", "/__devcloud/received").json()["order_posts"];
+    if (posts.size() >= 2) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0]["body"], posts[1]["body"]);
+  EXPECT_EQ(posts[0]["inserted"].get<std::int64_t>() + posts[1]["inserted"].get<std::int64_t>(), status.ordersCount);
+  EXPECT_EQ(posts[0]["duplicates"].get<std::int64_t>() + posts[1]["duplicates"].get<std::int64_t>(), status.ordersCount);
+  const auto listed = listedIds(cloud);
+  for (const auto& o : posts[0]["body"]["orders"]) {
+    const std::string id = o["order_id"];
+    EXPECT_EQ(listed.count(id) ? listed.at(id) : 0, 1) << id;
+  }
+}
+
+}  // namespace
+}  // namespace devcloud_test
