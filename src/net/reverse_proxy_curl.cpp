@@ -183,6 +183,8 @@ size_t onUpload(char* data, size_t size, size_t n, void* userdata) {
 
 int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(userdata);
+  // Once the whole answer is out, a page closing its connection is no failure of this call.
+  if (t->sentWhole) return 0;
   const auto now = std::chrono::steady_clock::now();
   if (now < t->nextGoneCheck) return 0;
   t->nextGoneCheck = now + Transfer::kGoneCheckEvery;

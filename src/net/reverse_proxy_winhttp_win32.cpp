@@ -20,13 +20,17 @@ using namespace std::chrono_literals;
 // How often a waiting forward checks whether the page has given up on it.
 constexpr auto kClientWatchEvery = 100ms;
 
-// Cancels the outgoing call once the client connection closes, as the page's abort does.
+// Cancels the outgoing call once the client connection closes, as the page's abort does. It looks
+// only once the request body has been read whole: until then the forwarding thread reads the same
+// socket, and a peek racing those reads could wait for bytes that never come (a page that has sent
+// everything and waits for the answer). A page leaving mid-body ends the body's reading instead.
 class ClientWatch {
  public:
-  ClientWatch(Exchange& ex, const util::Context& ctx) : ctx_(ctx), stop_(util::Context::background().withCancel()) {
-    thread_ = std::thread([this, &ex] {
+  ClientWatch(Exchange& ex, const util::Context& ctx, const std::atomic<bool>& bodyRead)
+      : ctx_(ctx), stop_(util::Context::background().withCancel()) {
+    thread_ = std::thread([this, &ex, &bodyRead] {
       while (stop_.sleepFor(kClientWatchEvery)) {
-        if (ex.clientGone()) {
+        if (bodyRead && ex.clientGone()) {
           gone_ = true;
           ctx_.cancel();
           return;
@@ -71,11 +75,13 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   out.headers.remove("Expect");
   // The body streams from the page's connection to the cloud server as WinHTTP writes it.
   bool bodyFailed = false;
+  std::atomic<bool> bodyRead{body.length() == 0};
   if (body.length() != 0) {
     out.bodyLength = body.length();
-    out.bodySource = [&body, &bodyFailed](char* data, std::size_t size) {
+    out.bodySource = [&body, &bodyFailed, &bodyRead](char* data, std::size_t size) {
       const std::ptrdiff_t n = body.read(data, size);
       if (n < 0) bodyFailed = true;
+      if (n <= 0) bodyRead = true;
       return n;
     };
   }
@@ -105,7 +111,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   HttpResult result;
   bool clientGone = false;
   {
-    ClientWatch watch(ex, ctx);
+    ClientWatch watch(ex, ctx, bodyRead);
     result = client.send(out, ctx);
     clientGone = watch.clientGone();
   }

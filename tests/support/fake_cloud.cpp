@@ -72,6 +72,12 @@ CloudAnswer CloudAnswer::held() const {
   return a;
 }
 
+CloudAnswer CloudAnswer::cut(long long bytes) const {
+  CloudAnswer a = *this;
+  a.cutAfter = bytes;
+  return a;
+}
+
 FakeCloud::FakeCloud() {
   malls_ = {CloudAnswer::json(200, "{\"malls\":[]}")};
   orders_ = {CloudAnswer::json(200, "{\"success\":true}")};
@@ -180,6 +186,11 @@ void FakeCloud::serve(platform::Socket& sock) {
                       std::string(net::statusText(answer.status)) + "\r\n";
     out += "Content-Type: " + answer.contentType + "\r\n";
     out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
+    if (answer.cutAfter >= 0) {
+      out += answer.body.substr(0, static_cast<std::size_t>(answer.cutAfter));
+      sock.writeAll(out);
+      break;
+    }
     out += answer.body;
     if (!sock.writeAll(out)) break;
   }

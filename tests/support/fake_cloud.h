@@ -33,12 +33,15 @@ struct CloudAnswer {
   std::chrono::milliseconds delay{0};  // before answering; ends early if the client gives up
   bool hold = false;                   // answer only after release() (or give up with the client)
   bool drop = false;                   // close the connection instead of answering
+  long long cutAfter = -1;             // >= 0: the whole length declared, this many body bytes sent, then closed
 
   static CloudAnswer json(int status, std::string body);
   static CloudAnswer text(int status, std::string body);
   static CloudAnswer dropped();
   [[nodiscard]] CloudAnswer after(std::chrono::milliseconds d) const;
   [[nodiscard]] CloudAnswer held() const;
+  // Stops in the middle of the body: the connection closes after `bytes` of it.
+  [[nodiscard]] CloudAnswer cut(long long bytes) const;
 };
 
 class FakeCloud {
