@@ -24,15 +24,15 @@ namespace devcloud {
 namespace {
 
 // The department menu sets of the workstation, so a cloud login shows the same menus.
-const char* const kSalesMenus =
+constexpr const char* kSalesMenus =
     R"(["home-worker","sales-daily","sales-product-report","stock-current","stock-assort","stock-option-master",)"
     R"("prod-search","prod-bundle","prod-mall-edit","prod-mall-reg","prod-unified-param","prod-bulk-edit",)"
     R"("prod-bulk-reg","prod-ai-class","prod-transfer","order-search","order-code-match","order-opt-match",)"
     R"("order-gift","design-thumb","design-change-log","setting-malls"])";
-const char* const kCsMenus =
+constexpr const char* kCsMenus =
     R"(["home-worker","order-search","order-dispatch","order-invoice","order-cancel","order-return","order-cs-down",)"
     R"("stock-option-master","prod-qna-down"])";
-const char* const kDesignMenus =
+constexpr const char* kDesignMenus =
     R"(["design-thumb","design-req-history","design-deal-url","design-inspect","design-change-log","prod-search"])";
 
 struct SeedUser {
