@@ -61,7 +61,7 @@ async function loadDispatch() {
     const goods = `${it?.product_name || it?.product_code || '-'} (${it?.option_name || '기본'})`;
     return `<tr data-order-id="${e(o.order_id)}">
       <td>${rowCheckHtml(GROUP, o.order_id)}</td>
-      <td><strong>${e(o.order_id)}</strong></td>
+      <td class="nowrap"><strong>${e(o.order_id)}</strong></td>
       <td>${e(o.mall_name)}</td>
       <td>${badgeHtml(o.warehouse, 'primary')}</td>
       <td>${e(o.receiver_name)}</td>

@@ -61,14 +61,14 @@ async function loadOrders() {
     const lines = goodsLines(o, gifts);
     const goods = lines.length === 0 ? '-' : lines.map((l) => `<div${l.gift ? ' class="text-accent"' : ''}>${e(l.text)}</div>`).join('');
     return `<tr data-order-id="${e(o.order_id)}">
-      <td><strong>${e(o.order_id)}</strong></td>
+      <td class="nowrap"><strong>${e(o.order_id)}</strong></td>
       <td>${badgeHtml(o.mall_name, 'dept')}</td>
       <td class="nowrap">${e(o.order_time)}</td>
       <td>${e(o.receiver_name)}<br><small class="muted">${e(o.receiver_phone)}</small></td>
       <td class="goods-cell">${goods}</td>
       <td>${badgeHtml(o.warehouse, 'primary')}</td>
       <td class="nowrap">₩${e(comma(o.total_amount))}</td>
-      <td>${e(o.tracking_number || '-')}</td>
+      <td class="nowrap">${e(o.tracking_number || '-')}</td>
       <td>${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success')}</td>
       <td class="memo-cell">${e(o.memo)}</td>
     </tr>`;
