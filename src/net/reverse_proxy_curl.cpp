@@ -243,10 +243,11 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   } else {
     curlApi().easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-    if (body.length() == 0 && bodyMethod) {
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, "");
-    } else if (body.length() != 0) {
+    if (body.held() && (body.length() != 0 || bodyMethod)) {
+      // Held whole: libcurl can send it again over a fresh connection if a kept one was dead.
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.length()));
+      curlApi().easy_setopt(h, CURLOPT_POSTFIELDS, body.whole().c_str());
+    } else if (!body.held()) {
       // A known length goes out as Content-Length, an unknown one (-1) chunked.
       curlApi().easy_setopt(h, CURLOPT_POST, 1L);
       curlApi().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.length()));

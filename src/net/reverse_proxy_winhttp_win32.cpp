@@ -75,8 +75,10 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   out.headers.remove("Expect");
   // The body streams from the page's connection to the cloud server as WinHTTP writes it.
   bool bodyFailed = false;
-  std::atomic<bool> bodyRead{body.length() == 0};
-  if (body.length() != 0) {
+  std::atomic<bool> bodyRead{body.held()};
+  if (body.held()) {
+    out.body = body.whole();
+  } else {
     out.bodyLength = body.length();
     out.bodySource = [&body, &bodyFailed, &bodyRead](char* data, std::size_t size) {
       const std::ptrdiff_t n = body.read(data, size);

@@ -246,6 +246,22 @@ TEST_F(ApiProxy, requestBodyArrivesByteForByte) {
   }
 }
 
+// A page's write that meets a kept cloud connection the cloud has just closed is sent again over a
+// fresh one, whole, instead of failing with 502.
+TEST_F(ApiProxy, writeOnADeadKeptConnectionIsSentAgainWhole) {
+  UpstreamAnswer answer = UpstreamAnswer::fixed(200, {"Content-Type: application/json"}, "{}");
+  answer.dropKeptConnections = true;
+  upstream_.answerWith(answer);
+  const std::vector<std::string> bodies = {"{\"invoice\":\"1\"}", "{\"invoice\":\"2\"}", "{\"invoice\":\"3\"}"};
+  std::size_t n = 0;
+  for (const auto& body : bodies) {
+    auto got = send("POST", "/api/v1/orders/invoice", {"Content-Type: application/json"}, body);
+    ASSERT_TRUE(got) << body;
+    EXPECT_EQ(got->status, 200) << body;
+    EXPECT_EQ(received(++n).body, body);
+  }
+}
+
 // ---- the answer on its way back ----------------------------------------------------------------
 
 TEST_F(ApiProxy, removesHopByHopHeadersFromTheAnswer) {

@@ -163,14 +163,15 @@ void FakeUpstream::noteClose() {
 
 void FakeUpstream::serve(platform::Socket& sock) {
   WireReader in(sock);
-  for (;;) {
+  for (int onThisConnection = 1;; ++onThisConnection) {
     UpstreamRequest req;
     if (!readRequest(in, &req)) break;
     UpstreamAnswer answer;
     {
       std::lock_guard lock(mu_);
-      requests_.push_back(req);
       answer = answer_;
+      if (answer.dropKeptConnections && onThisConnection > 1) break;
+      requests_.push_back(req);
     }
     changed_.notify_all();
     if (answer.switchAndEcho && req.headers.has("Upgrade")) {

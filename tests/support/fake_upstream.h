@@ -42,6 +42,9 @@ struct UpstreamAnswer {
   // Answers 101 and then echoes every byte back until the peer closes.
   bool switchAndEcho = false;
   std::string afterSwitch;  // bytes sent right behind the 101 head
+  // Answers only the first request of each connection and closes it at the next one, unanswered: a
+  // kept-alive connection the caller finds dead only after it has sent a request on it.
+  bool dropKeptConnections = false;
 
   static UpstreamAnswer fixed(int status, std::vector<std::string> headerLines, std::string body);
   static UpstreamAnswer chunked(int status, std::vector<std::string> headerLines, std::vector<std::string> pieces,
