@@ -52,6 +52,8 @@ TEST(StateFileProcess, killDuringSaveKeepsAWholeDocument) {
     const std::string stored = testing_support::readWholeFile(stateFile);
     EXPECT_TRUE(stored == before || stored == after)
         << (sendAll ? "whole body sent" : "half the body sent") << ": " << stored.size() << " bytes";
-    if (!sendAll) EXPECT_EQ(stored, before);
+    if (!sendAll) {
+      EXPECT_EQ(stored, before);
+    }
   }
 }
