@@ -16,6 +16,16 @@ const SHOWS_OUTSIDE_TEXT = [
   'setting-warehouses', 'setting-permissions',
 ];
 
+// Screens that show the first product of the catalogue: other tests may have registered a newer
+// one, so the hostile product is asked for by its code.
+/** @type {Record<string, (page: import('@playwright/test').Page) => Promise<void>>} */
+const PICK_HOSTILE = {
+  'stock-option-master': async (page) => {
+    await page.locator('#smGid').fill('HX26-0001');
+    await page.locator('[data-action="sm-load"]').click();
+  },
+};
+
 test.afterAll(async ({ request }) => {
   await removeHostileCloudRecords(request);
   await putLocalState(request, {});
@@ -67,6 +77,11 @@ test('no screen runs, breaks on or hides hostile texts', async ({ page, request,
     const screen = id === 'home-worker' ? page.locator('#screen-home-worker') : workstation.screenHost.locator('.screen[data-screen]');
     await expect(screen, id).toBeVisible();
     await page.waitForLoadState('networkidle');
+    await PICK_HOSTILE[id]?.(page);
+    if (SHOWS_OUTSIDE_TEXT.includes(id)) {
+      // A screen may still be drawing its second answer; give it the time a user would.
+      await expect(screen).toContainText(HOSTILE_VISIBLE, { timeout: 5_000 }).catch(() => {});
+    }
     const seen = await page.evaluate((flag) => {
       const w = /** @type {any} */ (window);
       return { ran: w[flag] !== undefined, violations: w.__policyViolations ?? [] };
