@@ -1,5 +1,5 @@
 // The screen toolkit's pure parts: pasted lists, Excel-safe CSV, safe addresses, write outcomes and
-// their notices, the resolved order and the table markup.
+// their notices, the resolved order, the table markup and the rows a long list draws.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { lineFields, pastedIdList, pastedLines, pastedRows } from '../../ui/core/pasted.js';
@@ -8,6 +8,7 @@ import { safeUrl } from '../../ui/core/urls.js';
 import { failureReason, localSaveSucceeded, stepNotice, writeOutcome } from '../../ui/core/outcome.js';
 import { resolveOrder } from '../../ui/core/order_logic.js';
 import { badgeHtml, imageHtml, linkHtml, tableBodyHtml } from '../../ui/screens/kit/html.js';
+import { TickedRows, holdsView, rowsInView, rowsToDraw } from '../../ui/screens/kit/rows_window.js';
 
 test('pasted lines, fields and id lists', () => {
   const cases = [
@@ -125,4 +126,43 @@ test('table bodies and badges escape outside text', () => {
   assert.equal(tableBodyHtml([], () => '', { colspan: 3, emptyText: '없음' }), '<tr><td colspan="3" class="empty-row">없음</td></tr>');
   assert.equal(tableBodyHtml(['<b>'], (v) => `<tr><td>${v.length}</td></tr>`, { colspan: 1, emptyText: '' }), '<tr><td>3</td></tr>');
   assert.equal(badgeHtml('<i>', 'danger'), '<span class="badge badge-danger">&lt;i&gt;</span>');
+});
+
+test('long lists: the rows drawn for a scroll position', () => {
+  const cases = [
+    { name: 'top of the list', view: { scrollTop: 0, viewHeight: 400, rowHeight: 40, count: 20000 }, inView: { start: 0, end: 11 }, drawn: { start: 0, end: 41 } },
+    { name: 'middle: the row cut at the top counts', view: { scrollTop: 4020, viewHeight: 400, rowHeight: 40, count: 20000 }, inView: { start: 100, end: 111 }, drawn: { start: 70, end: 141 } },
+    { name: 'end of the list', view: { scrollTop: 799600, viewHeight: 400, rowHeight: 40, count: 20000 }, inView: { start: 19990, end: 20000 }, drawn: { start: 19960, end: 20000 } },
+    { name: 'scrolled past the end of a list that shrank', view: { scrollTop: 90000, viewHeight: 400, rowHeight: 40, count: 5 }, inView: { start: 4, end: 5 }, drawn: { start: 0, end: 5 } },
+    { name: 'fewer rows than the view holds', view: { scrollTop: 0, viewHeight: 500, rowHeight: 40, count: 3 }, inView: { start: 0, end: 3 }, drawn: { start: 0, end: 3 } },
+    { name: 'no rows', view: { scrollTop: 0, viewHeight: 500, rowHeight: 40, count: 0 }, inView: { start: 0, end: 0 }, drawn: { start: 0, end: 0 } },
+    { name: 'no height measured: the rows near the top', view: { scrollTop: 0, viewHeight: 500, rowHeight: 0, count: 10 }, inView: { start: 0, end: 0 }, drawn: { start: 0, end: 10 } },
+  ];
+  for (const c of cases) {
+    const inView = rowsInView(c.view);
+    assert.deepEqual(inView, c.inView, c.name);
+    assert.deepEqual(rowsToDraw(inView, c.view.count), c.drawn, c.name);
+  }
+  const drawn = { start: 70, end: 141 };
+  assert.equal(holdsView(drawn, { start: 100, end: 111 }), true, 'a short scroll needs no drawing');
+  assert.equal(holdsView(drawn, { start: 131, end: 142 }), false, 'a row below the drawn ones');
+  assert.equal(holdsView(drawn, { start: 69, end: 80 }), false, 'a row above the drawn ones');
+});
+
+test('long lists: ticks are kept for every row, drawn or not', () => {
+  const rows = ['A', 'B', 'C', 'D'];
+  const key = (/** @type {string} */ r) => r;
+  const ticked = new TickedRows(true);
+  assert.deepEqual(ticked.keys(rows, key), rows, 'all ticked at first, in row order');
+  ticked.set('C', false);
+  assert.deepEqual(ticked.keys(rows, key), ['A', 'B', 'D'], 'one unticked');
+  assert.deepEqual(ticked.keys([...rows, 'E'], key), ['A', 'B', 'D', 'E'], 'a row found later takes the check-all state');
+  ticked.setAll(false);
+  assert.deepEqual(ticked.keys(rows, key), [], 'check-all off unticks every row, the unticked one too');
+  ticked.set('D', true);
+  ticked.set('B', true);
+  ticked.set('B', false);
+  assert.deepEqual(ticked.keys(rows, key), ['D'], 'ticked, and ticked then unticked');
+  ticked.setAll(true);
+  assert.deepEqual(ticked.keys(rows, key), rows, 'check-all on again ticks every row');
 });

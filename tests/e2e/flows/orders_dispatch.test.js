@@ -15,6 +15,7 @@ test('sold-out closing hides the order from dispatch and shows it under SOLDOUT_
   await handOverOrders(request, [{ id: 'E2E-D-0001' }, { id: 'E2E-D-0002' }]);
   const orders = new OrdersPage(page);
   await orders.open('order-dispatch');
+  await expect.poll(() => orders.inDispatch('E2E-D-0001')).toBe(true);
   await expect(orders.dispatchRow('E2E-D-0001')).toBeVisible();
   await orders.tickOnly([]);
   await orders.closeSoldOut();
@@ -22,10 +23,12 @@ test('sold-out closing hides the order from dispatch and shows it under SOLDOUT_
   await orders.tickOnly(['E2E-D-0001']);
   await orders.closeSoldOut();
   await expect(orders.notice).toHaveText('✓ 1건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.');
-  await expect(orders.dispatchRow('E2E-D-0001')).toHaveCount(0);
+  await expect.poll(() => orders.inDispatch('E2E-D-0001')).toBe(false);
+  await expect.poll(() => orders.inDispatch('E2E-D-0002')).toBe(true);
   await expect(orders.dispatchRow('E2E-D-0002')).toBeVisible();
   await orders.open('order-search');
   await orders.search('', 'SOLDOUT_CLOSED');
+  await expect.poll(() => orders.inSearch('E2E-D-0001')).toBe(true);
   await expect(orders.searchRow('E2E-D-0001')).toContainText('SOLDOUT_CLOSED');
   expect((await readLocalState(request)).orderStates['E2E-D-0001']).toBe('SOLDOUT_CLOSED');
 });
@@ -55,7 +58,7 @@ test('order confirmation downloads the sheet (first item of a three-item order) 
   }
   expect(lines).toHaveLength(1 + ids.length);
   await expect(orders.notice).toHaveText(`✓ ${ids.length}건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.`);
-  await expect(orders.dispatchRow('E2E-D-0101')).toHaveCount(0);
+  await expect.poll(() => orders.inDispatch('E2E-D-0101')).toBe(false);
   const actions = (await received(request)).status_actions.filter((/** @type {any} */ a) => a.action === 'DISPATCH_CONFIRM');
   expect(actions.at(-1)).toMatchObject({ order_ids: ids, warehouse_code: 'ALL', actor: 'superadmin' });
 });
@@ -71,11 +74,12 @@ test('cancel then withdrawal brings the order back to dispatch; a refused withdr
   await expect(orders.notice).toHaveText('✓ 1건이 주문 취소 확정 처리되었습니다.');
   await orders.open('order-dispatch');
   await expect(orders.dispatchRows.first()).toBeVisible();
-  await expect(orders.dispatchRow('E2E-C-0001')).toHaveCount(0);
+  await expect.poll(() => orders.inDispatch('E2E-C-0001')).toBe(false);
   await orders.open('order-cancel');
   await orders.cancelOrders('E2E-C-0001', 'withdraw');
   await expect(orders.notice).toHaveText('✓ 1건의 취소철회 주문이 정상 출고대상으로 완벽 복구되었습니다.');
   await orders.open('order-dispatch');
+  await expect.poll(() => orders.inDispatch('E2E-C-0001')).toBe(true);
   await expect(orders.dispatchRow('E2E-C-0001')).toBeVisible();
 
   await orders.open('order-cancel');

@@ -29,48 +29,79 @@ for (const size of [{ width: 1440, height: 900 }, { width: 1280, height: 720 }])
   });
 }
 
-// The long lists are drawn in blocks, each a table of its own: the header and every block must keep
-// the same columns, also after the window changes size, and the check-all box reaches every block.
-test('long order lists keep their columns aligned with the header across blocks', async ({ page, request, loginPage }) => {
+// The long lists draw only the rows near the view, in a table of their own under the header table:
+// wherever the list is scrolled, rows fill the view and line up with the header, also after the
+// window changes size; ticks and the check-all box hold for rows out of view.
+test('long order lists keep their columns aligned with the header wherever they are scrolled', async ({ page, request, loginPage }) => {
   test.setTimeout(120_000);
   await handOverOrders(request, Array.from({ length: 120 }, (_, i) => ({ id: `E2E-L-${String(i).padStart(4, '0')}`, receiver: i % 7 === 0 ? '아주 긴 수령인 이름이 들어간 주문 (분할 배송 요청)' : undefined })));
   const orders = new OrdersPage(page);
   await loginPage.open();
   await loginPage.logIn('superadmin', ADMIN_PASSWORD);
-  /** @param {string} bodyId the misalignments between the header and a row of each block, in px */
-  const misaligned = (bodyId) => page.evaluate((id) => {
+  /** @param {string} bodyId the problems seen at the top, the middle and the end of the list */
+  const misaligned = (bodyId) => page.evaluate(async (id) => {
     const body = /** @type {HTMLElement} */ (document.getElementById(id));
-    const head = Array.from(body.parentElement?.querySelectorAll('table.sliced-head th') ?? [], (th) => th.getBoundingClientRect());
-    const blocks = Array.from(body.querySelectorAll('.sliced-block'));
+    const scroller = /** @type {HTMLElement} */ (body.closest('.screen-table'));
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const out = [];
-    for (const [b, block] of blocks.entries()) {
-      const row = block.querySelector('tbody tr:last-child');
-      if (!row) continue;
-      row.scrollIntoView();
+    for (const at of [0, 0.5, 1]) {
+      scroller.scrollTop = at * (scroller.scrollHeight - scroller.clientHeight);
+      await frame();
+      const head = Array.from(scroller.querySelectorAll('table.virtual-head th'), (th) => th.getBoundingClientRect());
+      const view = scroller.getBoundingClientRect();
+      // The row under the middle of the view: there must be one (no blank view between spacers).
+      const hit = document.elementFromPoint(view.left + view.width / 2, view.top + (view.height + head[0].height) / 2);
+      const row = hit?.closest('tr[data-order-id]');
+      if (!row || !body.contains(row)) {
+        out.push(`at ${at}: no row in the middle of the view`);
+        continue;
+      }
       Array.from(row.children, (td) => td.getBoundingClientRect()).forEach((cell, i) => {
         const gap = Math.max(Math.abs(cell.left - head[i].left), Math.abs(cell.right - head[i].right));
-        if (gap > 1) out.push(`block ${b} column ${i}: ${Math.round(gap)}px`);
+        if (gap > 1) out.push(`at ${at} column ${i}: ${Math.round(gap)}px`);
       });
     }
-    return { blocks: blocks.length, problems: out };
+    return out;
   }, bodyId);
   for (const [menu, bodyId] of [['order-search', 'osBody'], ['order-dispatch', 'dpBody']]) {
     await orders.open(menu);
-    await expect(page.locator(`#${bodyId} tr[data-order-id="E2E-L-0119"]`)).toHaveCount(1);
+    await expect.poll(() => orders.listed(bodyId, 'E2E-L-0119')).toBe(true);
+    // Far more orders than rows drawn.
+    expect(await orders.rowCount(bodyId), menu).toBeGreaterThan(120);
+    expect(await page.locator(`#${bodyId} tr[data-order-id]`).count(), menu).toBeLessThan(120);
     for (const size of [{ width: 1440, height: 900 }, { width: 1280, height: 720 }]) {
       await page.setViewportSize(size);
-      const seen = await misaligned(bodyId);
-      expect(seen.blocks, menu).toBeGreaterThan(1);
-      expect(seen.problems, `${menu} at ${size.width}`).toEqual([]);
+      expect(await misaligned(bodyId), `${menu} at ${size.width}`).toEqual([]);
       if (process.env.BRIMVAULT_SHOTS) await page.screenshot({ path: `${process.env.BRIMVAULT_SHOTS}/${menu}-long-${size.width}.png` });
     }
   }
-  // Dispatch: the check-all box unticks and ticks the rows of every block.
+  // Dispatch: the ticks of every order, scrolled through from top to bottom.
+  const ticks = () => page.evaluate(async () => {
+    const body = /** @type {HTMLElement} */ (document.getElementById('dpBody'));
+    const scroller = /** @type {HTMLElement} */ (body.closest('.screen-table'));
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    /** @type {Map<string, boolean>} */
+    const seen = new Map();
+    scroller.scrollTop = 0;
+    await frame();
+    for (;;) {
+      for (const box of body.querySelectorAll('input[data-check-item="dp"]')) {
+        seen.set(/** @type {HTMLInputElement} */ (box).value, /** @type {HTMLInputElement} */ (box).checked);
+      }
+      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) break;
+      scroller.scrollTop += scroller.clientHeight - 80;
+      await frame();
+    }
+    const on = Array.from(seen).filter(([, v]) => v).map(([k]) => k);
+    return { rows: seen.size, on };
+  });
   const all = page.locator('input[data-check-group="dp"]');
-  const boxes = page.locator('#dpBody input[data-check-item="dp"]');
+  const rows = await orders.rowCount('dpBody');
   await all.setChecked(false);
-  await expect(page.locator('#dpBody input[data-check-item="dp"]:checked')).toHaveCount(0);
+  expect(await ticks()).toEqual({ rows, on: [] });
   await all.setChecked(true);
-  await expect(page.locator('#dpBody input[data-check-item="dp"]:not(:checked)')).toHaveCount(0);
-  expect(await boxes.count()).toBeGreaterThan(100);
+  expect((await ticks()).on).toHaveLength(rows);
+  // A row ticked and scrolled out of view stays ticked; the others stay unticked.
+  await orders.tickOnly(['E2E-L-0003']);
+  expect(await ticks()).toEqual({ rows, on: ['E2E-L-0003'] });
 });

@@ -29,7 +29,7 @@ test('search by keyword in any case, memos saved in bulk, outside text shown as 
   expect((await readLocalState(request)).orderMemos['E2E-S-0001']).toBe('고객 요청 금요일');
 
   await orders.search('', 'SOLDOUT_CLOSED');
-  await expect(orders.searchRow('E2E-S-0001')).toHaveCount(0);
+  await expect.poll(() => orders.inSearch('E2E-S-0001')).toBe(false);
 });
 
 test('a memo write the cloud refuses shows the error, keeps the memo on this workstation', async ({ page, request }) => {

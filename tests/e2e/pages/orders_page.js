@@ -30,6 +30,49 @@ export class OrdersPage {
     return this.page.locator(`#dpBody tr[data-order-id="${orderId}"]`);
   }
 
+  /**
+   * Whether the order is in a long list (osBody, dpBody): these draw only the rows near the view, so
+   * the list is scrolled from the top until the order's row is drawn (then left in view) or the end
+   * is reached. Every row counts, as it does for staff scrolling through it.
+   * @param {string} bodyId @param {string} orderId
+   * @returns {Promise<boolean>}
+   */
+  listed(bodyId, orderId) {
+    return this.page.evaluate(async ({ bodyId, orderId }) => {
+      const body = /** @type {HTMLElement} */ (document.getElementById(bodyId));
+      const scroller = /** @type {HTMLElement} */ (body.closest('.screen-table'));
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      scroller.scrollTop = 0;
+      await frame();
+      for (;;) {
+        const row = body.querySelector(`tr[data-order-id="${CSS.escape(orderId)}"]`);
+        if (row) {
+          row.scrollIntoView({ block: 'center' });
+          await frame();
+          return true;
+        }
+        if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) return false;
+        scroller.scrollTop += Math.max(40, scroller.clientHeight - 80);
+        await frame();
+      }
+    }, { bodyId, orderId });
+  }
+
+  /** @param {string} orderId */
+  inSearch(orderId) {
+    return this.listed('osBody', orderId);
+  }
+
+  /** @param {string} orderId */
+  inDispatch(orderId) {
+    return this.listed('dpBody', orderId);
+  }
+
+  /** How many orders a long list holds, drawn or not. @param {string} bodyId */
+  async rowCount(bodyId) {
+    return Number(await this.page.locator(`#${bodyId}`).getAttribute('data-row-count'));
+  }
+
   /** @param {string} keyword @param {string} [status] */
   async search(keyword, status = 'ALL') {
     await this.page.locator('#osKw').fill(keyword);
@@ -60,10 +103,13 @@ export class OrdersPage {
     await this.page.locator('[data-action="mc-save"]').click();
   }
 
-  /** Ticks only the given orders of the dispatch list. @param {string[]} ids */
+  /** Ticks only the given orders of the dispatch list, scrolling to each. @param {string[]} ids */
   async tickOnly(ids) {
     await this.page.locator('input[data-check-group="dp"]').setChecked(false);
-    for (const id of ids) await this.dispatchRow(id).locator('input[type="checkbox"]').check();
+    for (const id of ids) {
+      if (!(await this.inDispatch(id))) throw new Error(`${id} is not in the dispatch list`);
+      await this.dispatchRow(id).locator('input[type="checkbox"]').check();
+    }
   }
 
   async closeSoldOut() {

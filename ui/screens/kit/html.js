@@ -43,18 +43,18 @@ export const SCROLL_HEIGHTS = Object.freeze([240, 360, 440, 540, 640]);
 /**
  * A table in a panel that scrolls inside itself; the body carries `bodyId`.
  * @param {{headers: string[], bodyId: string, maxHeight?: number, loadingText?: string, checkAllGroup?: string,
- *   sliced?: boolean}} t
- *   `maxHeight`: one of SCROLL_HEIGHTS (px); `sliced`: for lists of thousands of rows, drawn by
- *   kit/screen.js in blocks of their own (see slicedTableHtml)
+ *   virtual?: boolean}} t
+ *   `maxHeight`: one of SCROLL_HEIGHTS (px); `virtual`: for lists of thousands of rows, drawn by
+ *   kit/virtual_rows.js (see virtualTableHtml)
  * @returns {string}
  */
-export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불러오는 중...', checkAllGroup, sliced = false }) {
+export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불러오는 중...', checkAllGroup, virtual = false }) {
   const cols = headers.length + (checkAllGroup ? 1 : 0);
   const checkAll = checkAllGroup ? `<th class="col-check">${checkAllHtml(checkAllGroup)}</th>` : '';
   // Heights come from classes: the page's CSP allows no style attributes.
   const height = SCROLL_HEIGHTS.includes(maxHeight) ? maxHeight : 540;
   const head = `<tr>${checkAll}${headers.map((h) => `<th>${e(h)}</th>`).join('')}</tr>`;
-  if (sliced) return slicedTableHtml(head, cols, bodyId, height, loadingText);
+  if (virtual) return virtualTableHtml(head, cols, bodyId, height, loadingText);
   return `<div class="table-wrap screen-table scroll-${height}">
     <table class="data-table"><thead>${head}</thead>
     <tbody id="${e(bodyId)}">${emptyRowHtml(cols, loadingText)}</tbody></table></div>`;
@@ -62,10 +62,8 @@ export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불
 
 /**
  * A long table: the header in a table of its own that stays on top, and the body element
- * (`bodyId`) a stack of blocks, each a table of its own. A block added at the end is laid out on
- * its own and blocks out of view are not laid out at all, where one table of thousands of rows is
- * laid out whole again for every rows added. The drawing takes the column widths from its first
- * block and gives them to the header and every later block, so the columns stay aligned.
+ * (`bodyId`) where kit/virtual_rows.js draws the rows near the view, in a table of their own that
+ * takes the header's column widths.
  * @param {string} head the header row
  * @param {number} cols
  * @param {string} bodyId
@@ -73,22 +71,11 @@ export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불
  * @param {string} loadingText
  * @returns {string}
  */
-function slicedTableHtml(head, cols, bodyId, height, loadingText) {
+function virtualTableHtml(head, cols, bodyId, height, loadingText) {
   const colgroup = `<colgroup>${'<col>'.repeat(cols)}</colgroup>`;
-  return `<div class="table-wrap screen-table scroll-${height} sliced-table">
-    <table class="data-table sliced-head">${colgroup}<thead>${head}</thead></table>
-    <div id="${e(bodyId)}" class="sliced-body">${slicedBlockHtml(cols, emptyRowHtml(cols, loadingText))}</div></div>`;
-}
-
-/**
- * One block of a long table.
- * @param {number} cols
- * @param {string} rows
- * @param {string} [sizer] a header row that gives the columns their widths (first block only)
- * @returns {string}
- */
-export function slicedBlockHtml(cols, rows, sizer = '') {
-  return `<div class="sliced-block"><table class="data-table"><colgroup>${'<col>'.repeat(cols)}</colgroup>${sizer ? `<thead>${sizer}</thead>` : ''}<tbody>${rows}</tbody></table></div>`;
+  return `<div class="table-wrap screen-table scroll-${height} virtual-table">
+    <table class="data-table virtual-head">${colgroup}<thead>${head}</thead></table>
+    <div id="${e(bodyId)}" class="virtual-body"><table class="data-table"><tbody>${emptyRowHtml(cols, loadingText)}</tbody></table></div></div>`;
 }
 
 /**

@@ -5,22 +5,29 @@ import { escapeHtml as e } from '../../core/helpers.js';
 import { ORDER_SHEET_HEADERS, dispatchMatcher, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
 import { erp } from '../../core/state.js';
 import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
-import { checkedValues, downloadCsv, drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { downloadCsv, fieldValue, screenGuard } from '../kit/screen.js';
+import { drawVirtualRows } from '../kit/virtual_rows.js';
 import { latestOnly } from '../../core/latest_only.js';
 import { loadOrderSource, statusActionStep } from './common.js';
 
 const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
 const GROUP = 'dp';
 
-/** @type {{live: () => boolean, list: import('../../core/order_logic.js').ResolvedOrder[]}} */
-const screen = { live: () => false, list: [] };
+/** @typedef {import('../../core/order_logic.js').ResolvedOrder} ResolvedOrder */
+/** @typedef {import('../kit/virtual_rows.js').VirtualRows<ResolvedOrder>} DispatchRows */
+
+/** @type {DispatchRows} */
+const NO_ROWS = { rows: [], done: Promise.resolve(), tickedKeys: () => [] };
+
+/** @type {{live: () => boolean, list: DispatchRows}} */
+const screen = { live: () => false, list: NO_ROWS };
 
 const nextLoad = latestOnly();
 
 /** @param {HTMLElement} host */
 export async function renderOrderDispatch(host) {
   screen.live = screenGuard(host);
-  screen.list = [];
+  screen.list = NO_ROWS;
   const warehouses = Array.isArray(erp.state.warehouses) ? erp.state.warehouses : [];
   host.innerHTML = `<div class="screen" data-screen="order-dispatch">
     <div class="screen-toolbar">
@@ -38,25 +45,25 @@ export async function renderOrderDispatch(host) {
     </div>
     <div class="glass-panel">
       <div class="panel-head"><h2>🏭 오전 10:30 마감 물류처별 미발주 자동 추출 및 품절종결 관리 (CS 1순위)</h2>${badgeHtml('기발주건 · 품절종결건 100% 자동 제외 (수동 대조 불필요)', 'success')}</div>
-      ${tableHtml({ headers: HEADERS, bodyId: 'dpBody', maxHeight: 540, checkAllGroup: GROUP, sliced: true })}
+      ${tableHtml({ headers: HEADERS, bodyId: 'dpBody', maxHeight: 540, checkAllGroup: GROUP, virtual: true })}
     </div>
   </div>`;
   await loadDispatch();
 }
 
 async function loadDispatch() {
-  // A new extraction stops the drawing of the one before at its next slice.
+  // A new extraction stops the picking of the one before at its next slice.
   const guard = nextLoad(screen.live);
   const source = await loadOrderSource();
   if (source === null || !guard()) return;
   const matches = dispatchMatcher(fieldValue('dpWh') || 'ALL');
-  // Orders are resolved and tested only as far as the rows drawn so far; the list holds the drawn
-  // ones (the ticked boxes are among them).
+  // Orders are resolved and tested a slice at a time; the list holds every order found, drawn or
+  // not, and the ticks of all of them.
   const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
   };
-  const drawing = drawPickedInSlices(guard, 'dpBody', source.orders, pick, (o) => {
+  const drawing = drawVirtualRows(guard, 'dpBody', source.orders, pick, (o) => {
     const it = firstItem(o);
     const goods = `${it?.product_name || it?.product_code || '-'} (${it?.option_name || '기본'})`;
     return `<tr data-order-id="${e(o.order_id)}">
@@ -70,15 +77,22 @@ async function loadDispatch() {
       <td class="nowrap">${e(o.order_time)}</td>
       <td>${badgeHtml('미발주 신규', 'warning')}</td>
     </tr>`;
-  }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' });
-  screen.list = drawing.picked;
+  }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' }, { group: GROUP, keyOf: (o) => String(o.order_id) });
+  screen.list = drawing;
   const all = document.querySelector(`input[data-check-group="${GROUP}"]`);
   if (all instanceof HTMLInputElement) all.checked = true;
   await drawing.done;
 }
 
+/** The ticked orders of the whole list, once every order of the answer is picked. */
+async function tickedOrders() {
+  const list = screen.list;
+  await list.done;
+  return list.tickedKeys();
+}
+
 async function closeSoldOut() {
-  const ids = checkedValues(GROUP);
+  const ids = await tickedOrders();
   if (ids.length === 0) {
     showNotice('품절종결 처리할 주문을 체크하세요.', true);
     return;
@@ -91,13 +105,14 @@ async function closeSoldOut() {
 }
 
 async function confirmDispatch() {
-  const ids = checkedValues(GROUP);
+  const list = screen.list;
+  const ids = await tickedOrders();
   if (ids.length === 0) {
     showNotice('발주 처리할 주문을 선택하세요.', true);
     return;
   }
   const warehouse = fieldValue('dpWh') || 'ALL';
-  downloadCsv(orderSheetName(warehouse, new Date()), [...ORDER_SHEET_HEADERS], orderSheetRows(screen.list, ids));
+  downloadCsv(orderSheetName(warehouse, new Date()), [...ORDER_SHEET_HEADERS], orderSheetRows(list.rows, ids));
   await statusActionStep({
     action: 'DISPATCH_CONFIRM', ids, localStatus: 'DISPATCHED', what: '발주 확정', extra: { warehouse_code: warehouse },
     successText: `${ids.length}건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.`,

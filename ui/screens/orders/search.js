@@ -6,7 +6,8 @@ import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableHtml } from '../kit/html.js';
-import { drawPickedInSlices, fieldValue, screenGuard } from '../kit/screen.js';
+import { fieldValue, screenGuard } from '../kit/screen.js';
+import { drawVirtualRows } from '../kit/virtual_rows.js';
 import { latestOnly } from '../../core/latest_only.js';
 import { loadOrderSource, objectOr } from './common.js';
 
@@ -40,24 +41,24 @@ export async function renderOrderSearch(host) {
         <button type="button" class="btn btn-primary" data-action="os-save-memos">일괄 메모 저장</button>
       </div>
     </div>
-    <div class="glass-panel">${tableHtml({ headers: HEADERS, bodyId: 'osBody', maxHeight: 540, sliced: true })}</div>
+    <div class="glass-panel">${tableHtml({ headers: HEADERS, bodyId: 'osBody', maxHeight: 540, virtual: true })}</div>
   </div>`;
   await loadOrders();
 }
 
 async function loadOrders() {
-  // A new search stops the drawing of the one before at its next slice.
+  // A new search stops the picking of the one before at its next slice.
   const guard = nextLoad(live);
   const source = await loadOrderSource();
   if (source === null || !guard()) return;
   const matches = searchMatcher(fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
   const gifts = Array.isArray(erp.state.giftLogs) ? erp.state.giftLogs : [];
-  // Orders are resolved and tested only as far as the rows drawn so far.
+  // Orders are resolved and tested a slice at a time; the rows near the view are drawn.
   const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
   };
-  await drawPickedInSlices(guard, 'osBody', source.orders, pick, (o) => {
+  await drawVirtualRows(guard, 'osBody', source.orders, pick, (o) => {
     const lines = goodsLines(o, gifts);
     const goods = lines.length === 0 ? '-' : lines.map((l) => `<div${l.gift ? ' class="text-accent"' : ''}>${e(l.text)}</div>`).join('');
     return `<tr data-order-id="${e(o.order_id)}">
