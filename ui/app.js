@@ -1,46 +1,45 @@
-// Entry module of the page: wires the modules together, starts the page in its fixed order and puts
-// the page-global functions on window for the screens that call them by name.
-import { getAuthHeaders, inferWhClient, loadLocalErpState, saveLocalErpState, applySettings, page, erp } from './core/state.js';
+// Entry module of the page: wires the login view first, then loads the stored state and the
+// workstation's modules behind it, and puts the page-global functions on window for the screens that
+// call them by name (the workstation's own are added when its modules arrive, screens/workstation.js).
+//
+// Only what the login view needs is imported here: every module of this graph is fetched and run
+// before the form works, so the workstation's modules stay out of it.
+import { getAuthHeaders, inferWhClient, loadLocalErpState, localStateReady, saveLocalErpState, applySettings, page, erp } from './core/state.js';
 import { safeCloudFetch, setCloudBaseUrl } from './core/api.js';
 import { CONFIG } from './core/config.js';
 import { downloadCSV, installDelegation, showNotice } from './core/dom.js';
 import { calcByteLen, comma, escapeHtml } from './core/helpers.js';
 import { isSuperOrAdmin } from './core/menu.js';
-import { renderDynamicScreen } from './screens/dispatch.js';
 import {
-  addHistoryItem, fetchWorkerStatus, initBarcodeScanner, initWorkerController, loadDashboardData, quickFillOrder,
-  renderClientOrders,
-} from './screens/home.js';
-import {
-  enterWorkstation, initAppModeSelector, initAuth, initClientVersion, showCloudHost, syncModeToWorker,
+  initAppModeSelector, initAuth, initClientVersion, loadWorkstation, showCloudHost, syncModeToWorker,
   updateModeVisuals, warmWorkstationFonts,
 } from './screens/shell.js';
-import { getEffectiveAllowedMenus, initSidebarControls, renderMenuTree, switchErpMenu } from './screens/sidebar.js';
-import { initUpdater } from './screens/updater.js';
 
 Object.assign(window, {
   getAuthHeaders, safeCloudFetch, loadLocalErpState, saveLocalErpState, showNotice, escapeHtml, comma, calcByteLen,
-  inferWhClient, downloadCSV, isSuperOrAdmin, getEffectiveAllowedMenus, renderMenuTree, switchErpMenu,
-  renderDynamicScreen, initSidebarControls, initClientVersion, initAppModeSelector, syncModeToWorker,
-  updateModeVisuals, initAuth, enterWorkstation, initWorkerController, fetchWorkerStatus, initBarcodeScanner,
-  addHistoryItem, loadDashboardData, renderClientOrders, quickFillOrder, initUpdater,
-  brimvaultPage: page, brimvaultErp: erp,
+  inferWhClient, downloadCSV, isSuperOrAdmin, initClientVersion, initAppModeSelector, syncModeToWorker,
+  updateModeVisuals, initAuth, brimvaultPage: page, brimvaultErp: erp,
 });
 
+function markReady() {
+  document.documentElement.dataset.ready = 'true';
+  performance.mark('brimvault:ready');
+}
+
+// The form works before the stored state and the host facts are in: a login waits for the state
+// itself (shell.js), and a kept session is restored once both the state and the workstation are in.
 async function start() {
   applySettings(CONFIG);
   setCloudBaseUrl(CONFIG.cloudBaseUrl);
   installDelegation();
   showCloudHost();
-  await loadLocalErpState();
+  void localStateReady();
   void initClientVersion();
   initAppModeSelector();
-  await initAuth();
-  initBarcodeScanner();
-  initUpdater();
-  initSidebarControls();
-  document.documentElement.dataset.ready = 'true';
-  performance.mark('brimvault:ready');
+  const restored = initAuth();
+  void loadWorkstation();
+  await restored;
+  markReady();
   warmWorkstationFonts();
 }
 

@@ -1,4 +1,5 @@
-// The page file itself: no inline script or handler, and every module of the page preloaded.
+// The page file itself: no inline script or handler, the start's modules preloaded, the login form
+// guarded until the page has wired it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -19,11 +20,11 @@ test('no inline scripts, handlers or styles in the page', () => {
   assert.doesNotMatch(html, /javascript:/i);
 });
 
-// The modules the page loads at start: app.js and everything it imports statically. Screen group
-// modules are imported on demand (ui/screens/dispatch.js) and must not be fetched at start.
-function startModules() {
-  const seen = new Set(['app.js', 'core/config.js']);
-  const queue = ['app.js'];
+// The modules a module loads with it: itself and everything it imports statically, paths relative
+// to ui/. Screen group modules are imported on demand (ui/screens/dispatch.js).
+function staticGraph(/** @type {string} */ entry) {
+  const seen = new Set([entry, 'core/config.js']);
+  const queue = [entry];
   while (queue.length > 0) {
     const rel = /** @type {string} */ (queue.shift());
     const file = path.join(root, 'ui', rel);
@@ -40,12 +41,38 @@ function startModules() {
   return seen;
 }
 
+const startModules = () => staticGraph('app.js');
+
 test('every module the page loads at start is preloaded, and no screen module is', () => {
   const preloaded = new Set([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]));
   const start = startModules();
   for (const m of start) assert.ok(preloaded.has(`/ui/${m}`), `/ui/${m} is preloaded`);
   for (const p of preloaded) assert.ok(start.has(p.replace(/^\/ui\//, '')), `${p} is loaded at start`);
   assert.ok(![...start].some((m) => /^screens\/(kit|orders)\//.test(m)), 'screen modules load on demand');
+});
+
+// The login view works before the workstation's modules arrive; shell.js asks for those all at once.
+// A module missing from its list is fetched one import level late, one listed but not imported is
+// fetched for nothing.
+test('the workstation modules that shell.js asks for are exactly those the login view does not load', () => {
+  const shell = fs.readFileSync(path.join(root, 'ui/screens/shell.js'), 'utf8');
+  const listText = /const WORKSTATION_MODULES = Object\.freeze\(\[([^\]]*)\]\)/.exec(shell)?.[1] ?? '';
+  const listed = new Set([...listText.matchAll(/'\.\/([^']+)'/g)].map((m) => `screens/${m[1]}`));
+  const start = startModules();
+  assert.ok(!start.has('screens/workstation.js'), 'the workstation is not in the login view\'s graph');
+  const needed = [...staticGraph('screens/workstation.js')].filter((m) => !start.has(m));
+  assert.deepEqual([...listed].sort(), needed.sort());
+  assert.ok(![...listed].some((m) => /^screens\/[^/]+\//.test(m)), 'no screen group module');
+});
+
+// Before app.js has run, a submit must neither send the form (a page reload that loses what was
+// typed) nor vanish: the form's dialog method keeps it on the page and the guard, which runs first,
+// holds the submit for the login handler.
+test('the login form cannot be sent by the browser, and the submit guard runs before app.js', () => {
+  assert.match(html, /<form id="clientLoginForm" method="dialog"/);
+  const scripts = [...html.matchAll(/<script type="module" src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+  assert.deepEqual(scripts, ['/ui/core/form_guard.js', '/ui/app.js']);
+  assert.doesNotMatch(fs.readFileSync(path.join(root, 'ui/core/form_guard.js'), 'utf8'), /^\s*import\s/m, 'the guard imports nothing');
 });
 
 // A font preload the style sheet never uses (renamed file, missing crossorigin) is fetched twice or

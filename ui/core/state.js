@@ -79,6 +79,20 @@ export async function loadLocalErpState() {
   }
 }
 
+/** @type {Promise<void>|null} */
+let startLoad = null;
+
+/**
+ * The load of the stored document that the page starts with, begun by the first call; later calls
+ * wait for the same load. The login view works while it runs: a login waits for it, because the
+ * local staff accounts come with the document.
+ * @returns {Promise<void>}
+ */
+export function localStateReady() {
+  startLoad ??= loadLocalErpState();
+  return startLoad;
+}
+
 export const STATE_SAVE_BLOCKED_TEXT =
   '로컬 상태 파일을 읽지 못한 상태라 저장하지 않았습니다. 변경 내용은 이 화면에만 남아 있습니다.';
 export const STATE_SAVE_FAILED_TEXT = '로컬 상태 파일 저장에 실패했습니다. 변경 내용은 이 화면에만 남아 있습니다.';

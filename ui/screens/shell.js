@@ -1,16 +1,44 @@
-// The page shell: host facts, run mode, login and logout, the session restore and entering the
-// workstation.
+// The page shell on the start path: host facts, run mode, the login form and the session restore.
+// Entering and leaving the workstation live in workstation.js, which loads while the login view
+// waits, so the form works before the workstation's modules have arrived.
 import { cloudJson, getLocalJson, postLocalForAnswer } from '../core/api.js';
-import { byId, onAction, setText, setVisible, showNotice } from '../core/dom.js';
+import { byId, onAction, setText, showNotice } from '../core/dom.js';
+import { handOverLoginForm } from '../core/form_guard.js';
 import { hostOf } from '../core/helpers.js';
 import { modeChangeOutcome } from '../core/home_logic.js';
 import { decideLogin, loginFormError } from '../core/login.js';
-import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
 import { verifyPassword } from '../core/password.js';
-import { browserStores, clearSession, storedSession, storeSession, USER_KEY } from '../core/session.js';
-import { erp, page, settings } from '../core/state.js';
-import { initWorkerController, prefetchDashboard } from './home.js';
-import { getEffectiveAllowedMenus, switchErpMenu } from './sidebar.js';
+import { browserStores, storedSession, USER_KEY } from '../core/session.js';
+import { erp, localStateReady, page, settings } from '../core/state.js';
+
+// The workstation's modules that the login view does not load, relative to this file. They are
+// asked for together when the workstation starts loading, so their import chain costs one round
+// trip instead of one per level (a test keeps this list equal to workstation.js's imports).
+const WORKSTATION_MODULES = Object.freeze([
+  './workstation.js', './home.js', './sidebar.js', './dispatch.js', './templates.js', './updater.js',
+]);
+
+/** @type {Promise<typeof import('./workstation.js')>|null} */
+let workstationLoad = null;
+
+/**
+ * Loads the workstation's modules once (they wire their parts as they arrive); later calls wait for
+ * the same load.
+ */
+export function loadWorkstation() {
+  if (workstationLoad) return workstationLoad;
+  for (const rel of WORKSTATION_MODULES) {
+    const link = document.createElement('link');
+    link.rel = 'modulepreload';
+    link.href = new URL(rel, import.meta.url).pathname;
+    document.head.append(link);
+  }
+  workstationLoad = import('./workstation.js').then((module) => {
+    module.initWorkstation();
+    return module;
+  });
+  return workstationLoad;
+}
 
 export async function initClientVersion() {
   const info = await getLocalJson('/api/local/version');
@@ -38,7 +66,7 @@ export async function syncModeToWorker(mode) {
  * @param {string} mode
  * @param {{notifySuccess?: boolean}} [options]
  */
-async function changeMode(mode, { notifySuccess = false } = {}) {
+export async function changeMode(mode, { notifySuccess = false } = {}) {
   const outcome = await syncModeToWorker(mode);
   if (outcome.mode) {
     page.currentAppMode = outcome.mode;
@@ -82,6 +110,12 @@ function markModeCards(mode) {
 }
 
 export function initAppModeSelector() {
+  // A card chosen before this ran is already checked: the cards and the page's mode follow it.
+  const chosen = /** @type {HTMLInputElement|null} */ (document.querySelector('input[name="appMode"]:checked'));
+  if (chosen?.value === 'PROD') {
+    page.currentAppMode = 'PROD';
+    markModeCards('PROD');
+  }
   onAction('change', 'choose-mode', (el) => {
     const mode = /** @type {HTMLInputElement} */ (el).value === 'PROD' ? 'PROD' : 'TEST';
     // The choice applies to this page's own cloud calls; the collector's mode follows its answer.
@@ -96,32 +130,6 @@ export function initAppModeSelector() {
 
 const input = (/** @type {string} */ id) => /** @type {HTMLInputElement|null} */ (byId(id));
 
-/**
- * @param {Record<string, any>} user
- * @param {string} token
- * @param {boolean} [keep] whether the session survives closing the window
- */
-export async function enterWorkstation(user, token, keep = true) {
-  page.currentStaff = user;
-  storeSession(browserStores(), token, user, keep);
-  const opening = openingMenu(getEffectiveAllowedMenus());
-  if (opening === 'home-worker') prefetchDashboard();
-  await changeMode(page.currentAppMode);
-  setVisible('viewLogin', false);
-  setVisible('viewWorkstation', true);
-
-  const admin = isSuperOrAdmin(user);
-  setText('staffDeptBadge', user.department || (admin ? '최고관리자' : '실무부서'));
-  const shownName = user.display_name || loginIdOf(user) || '직원';
-  setText('staffNameDisplay', `🏢 ${user.company_name || '(주)오르벡스'} [${shownName}]`);
-  setVisible('staffProfile', true);
-  setVisible('adminRolePreviewBar', admin);
-
-  // Opening the menu draws the menu tree with it.
-  switchErpMenu(opening);
-  initWorkerController();
-}
-
 /** @param {string} message */
 function showLoginError(message) {
   const box = byId('cLoginError');
@@ -131,7 +139,8 @@ function showLoginError(message) {
 }
 
 async function submitLogin() {
-  setVisible('cLoginError', false);
+  const errorBox = byId('cLoginError');
+  if (errorBox) errorBox.hidden = true;
   const id = input('cUser')?.value.trim() ?? '';
   const password = input('cPass')?.value.trim() ?? '';
   const formError = loginFormError(password);
@@ -145,11 +154,14 @@ async function submitLogin() {
   if (submit) submit.disabled = true;
   performance.mark('brimvault:login-submit');
   try {
+    // The cloud call goes out at once; the stored document (the local accounts) and the
+    // workstation's modules are usually in by the time it answers.
     const answer = await cloudJson('/api/v1/auth/login', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ username: id, password }),
     });
+    await localStateReady();
     const grant = await decideLogin({
       answer,
       staffUsers: Array.isArray(erp.state.staffUsers) ? erp.state.staffUsers : [],
@@ -159,6 +171,7 @@ async function submitLogin() {
       verify: verifyPassword,
       nowMs: Date.now(),
     });
+    const { enterWorkstation } = await loadWorkstation();
     await enterWorkstation(grant.user, grant.token, input('rememberMe')?.checked ?? true);
   } catch (err) {
     showLoginError(err instanceof Error ? err.message : String(err));
@@ -177,23 +190,24 @@ function quickLogin(which) {
   if (pass) pass.value = preset.password;
 }
 
-function logout() {
-  clearSession(browserStores());
-  page.currentStaff = null;
-  page.previewOverrideMenus = null;
-  setVisible('staffProfile', false);
-  setVisible('btnResetPreviewPerm', false);
-  setVisible('viewWorkstation', false);
-  setVisible('viewLogin', true);
-}
-
+/**
+ * Wires the login form and the quick-login buttons (a submit held by the form guard runs now), then
+ * restores a kept session: that waits for the stored document and the workstation's modules.
+ * Resolves once the form works, or once a kept session has entered the workstation.
+ */
 export async function initAuth() {
   onAction('submit', 'login', () => submitLogin());
   onAction('click', 'quick-login', (el) => quickLogin(el.dataset.preset === 'company' ? 'company' : 'admin'));
-  onAction('click', 'logout', () => logout());
   const stores = browserStores();
   const kept = storedSession(stores);
-  if (kept) await enterWorkstation(kept.user, kept.token, stores.local.getItem(USER_KEY) !== null);
+  if (!kept) {
+    handOverLoginForm(() => void submitLogin());
+    return;
+  }
+  await localStateReady();
+  const { enterWorkstation } = await loadWorkstation();
+  await enterWorkstation(kept.user, kept.token, stores.local.getItem(USER_KEY) !== null);
+  handOverLoginForm(() => void submitLogin());
 }
 
 /** The footer names the cloud server the build talks to. */
