@@ -37,7 +37,8 @@ async function start() {
   void initClientVersion();
   initAppModeSelector();
   const restored = initAuth();
-  void loadWorkstation();
+  // A failed load shows with the next login, which waits for it.
+  loadWorkstation().catch(() => {});
   await restored;
   markReady();
   warmWorkstationFonts();

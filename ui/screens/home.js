@@ -129,13 +129,20 @@ const readDashboard = () =>
 let earlyReads = null;
 
 /**
- * Sends the dashboard's two cloud reads now, for the next `loadDashboardData` to draw: entering the
- * workstation starts them alongside the collector's mode call instead of after it.
+ * Sends the dashboard's two cloud reads now, for the next `loadDashboardData` to draw, unless reads
+ * sent earlier still wait for it: a login starts them alongside its own cloud call (they need no
+ * token), a kept session alongside the collector's mode call.
  */
 export function prefetchDashboard() {
+  if (earlyReads) return;
   earlyReads = readDashboard();
   // Handled by the load that takes them; until then a failure is not an unhandled rejection.
   earlyReads.catch(() => {});
+}
+
+/** Forgets reads sent ahead for a home screen that is not opened (a failed login, another first menu). */
+export function dropPrefetchedDashboard() {
+  earlyReads = null;
 }
 
 export async function loadDashboardData() {

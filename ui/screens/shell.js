@@ -153,6 +153,10 @@ async function submitLogin() {
   const submit = /** @type {HTMLButtonElement|null} */ (byId('btnLoginSubmit'));
   if (submit) submit.disabled = true;
   performance.mark('brimvault:login-submit');
+  // The home screen's two reads need no token: they travel with the login call instead of after it,
+  // and are dropped when the login fails or the user opens another menu first.
+  const workstation = loadWorkstation();
+  workstation.then((m) => m.prefetchDashboard()).catch(() => {});
   try {
     // The cloud call goes out at once; the stored document (the local accounts) and the
     // workstation's modules are usually in by the time it answers.
@@ -171,9 +175,10 @@ async function submitLogin() {
       verify: verifyPassword,
       nowMs: Date.now(),
     });
-    const { enterWorkstation } = await loadWorkstation();
+    const { enterWorkstation } = await workstation;
     await enterWorkstation(grant.user, grant.token, input('rememberMe')?.checked ?? true);
   } catch (err) {
+    workstation.then((m) => m.dropPrefetchedDashboard()).catch(() => {});
     showLoginError(err instanceof Error ? err.message : String(err));
   } finally {
     if (submit) submit.disabled = false;

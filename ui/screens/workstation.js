@@ -6,8 +6,8 @@ import { browserStores, clearSession, storeSession } from '../core/session.js';
 import { page } from '../core/state.js';
 import { renderDynamicScreen } from './dispatch.js';
 import {
-  addHistoryItem, fetchWorkerStatus, initBarcodeScanner, initWorkerController, loadDashboardData, prefetchDashboard,
-  quickFillOrder, renderClientOrders,
+  addHistoryItem, dropPrefetchedDashboard, fetchWorkerStatus, initBarcodeScanner, initWorkerController, loadDashboardData,
+  prefetchDashboard, quickFillOrder, renderClientOrders,
 } from './home.js';
 import { changeMode } from './shell.js';
 import { getEffectiveAllowedMenus, initSidebarControls, renderMenuTree, switchErpMenu } from './sidebar.js';
@@ -23,6 +23,7 @@ export async function enterWorkstation(user, token, keep = true) {
   storeSession(browserStores(), token, user, keep);
   const opening = openingMenu(getEffectiveAllowedMenus());
   if (opening === 'home-worker') prefetchDashboard();
+  else dropPrefetchedDashboard();
   await changeMode(page.currentAppMode);
   setVisible('viewLogin', false);
   setVisible('viewWorkstation', true);
@@ -52,6 +53,8 @@ function logout() {
 let wired = false;
 
 /** Wires the workstation's parts once, as its modules arrive, and names its page-global functions. */
+export { dropPrefetchedDashboard, prefetchDashboard };
+
 export function initWorkstation() {
   if (wired) return;
   wired = true;
