@@ -1,5 +1,7 @@
-// brimvault-devcloud: opens (and on first start seeds) the database and serves the cloud routes.
+// brimvault-devcloud: opens the database, serves the cloud routes and seeds it (on first start,
+// and with --seed-orders/--seed-hostile) while it already answers.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -7,8 +9,7 @@
 #include "devcloud/server/options.h"
 #include "devcloud/auth/passwords.h"
 #include "devcloud/server/schema.h"
-#include "devcloud/seed/bulk_orders.h"
-#include "devcloud/seed/hostile.h"
+#include "devcloud/seed/background_seed.h"
 #include "devcloud/seed/seed.h"
 #include "net/http_server.h"
 #include "platform/files.h"
@@ -16,6 +17,9 @@
 #include "util/time_format.h"
 
 namespace {
+
+// Lines of the request log and of the seed's report, each written whole.
+std::mutex outMu;
 
 void printPasswords(const devcloud::SeedPasswords& pw, const char* how) {
   auto line = [&](bool admins, const std::string& password) {
@@ -27,6 +31,23 @@ void printPasswords(const devcloud::SeedPasswords& pw, const char* how) {
   std::printf("Staff passwords (%s; shown only now, stored as salted hashes):\n", how);
   line(true, pw.admin);
   line(false, pw.staff);
+}
+
+void reportSeed(const std::string& dbPath, const devcloud::SeedReport& r) {
+  std::lock_guard lock(outMu);
+  if (const auto& s = r.fresh) {
+    std::printf("Seeded %s: %d staff accounts, %d mall accounts, %d warehouses, %d products with %d options "
+                "(%d sold out), %d orders, %d claims.\n",
+                dbPath.c_str(), s->users, s->malls, s->warehouses, s->products, s->options, s->soldOutOptions, s->orders,
+                s->claims);
+  }
+  if (const auto& b = r.bulk) std::printf("Added %d extra orders and %d claims (--seed-orders).\n", b->orders, b->claims);
+  if (const auto& h = r.hostile) {
+    std::printf("Added hostile records (--seed-hostile): %d malls, %d warehouse, %d products, %d orders, %d claims, "
+                "%d job.\n",
+                h->malls, h->warehouses, h->products, h->orders, h->claims, h->jobs);
+  }
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -63,13 +84,15 @@ int main(int argc, char** argv) {
   config.publicBaseUrl = "http://127.0.0.1:" + std::to_string(listener->port());
   config.testControl = options->testControl;
   if (!options->quiet) {
-    static std::mutex outMu;
     config.requestLog = [](std::string_view line) {
       std::lock_guard lock(outMu);
       std::cout << util::formatWireTime(util::localTimeNow()).substr(11) << "  " << line << std::endl;
     };
   }
 
+  devcloud::SeedPlan plan;
+  plan.bulkOrders = options->seedOrders;
+  plan.hostile = options->seedHostile;
   try {
     if (options->reset) devcloud::dropSchema(*db);
     devcloud::createSchema(*db);
@@ -77,14 +100,15 @@ int main(int argc, char** argv) {
     devcloud::SeedPasswords first = given;
     if (first.admin.empty()) first.admin = devcloud::randomPassword();
     if (first.staff.empty()) first.staff = devcloud::randomPassword();
-    // The accounts' hashes are stored while the server already answers: the first requests do not
-    // wait for them, only a login of an account whose hash is not stored yet does.
-    if (auto seeded = devcloud::seedIfEmpty(*db, config.now(), first, config.passwordCost,
-                                            config.pendingPasswords.get())) {
-      std::printf("Seeded %s: %d staff accounts, %d mall accounts, %d warehouses, %d products with %d options "
-                  "(%d sold out), %d orders, %d claims.\n",
-                  dbPath.c_str(), seeded->users, seeded->malls, seeded->warehouses, seeded->products, seeded->options,
-                  seeded->soldOutOptions, seeded->orders, seeded->claims);
+    // A fresh database's accounts are written now and everything else while the server already
+    // answers: logins do not wait for the seed, only for their own account's hash.
+    plan.fresh = devcloud::beginSeed(*db, config.now());
+    if (plan.fresh) {
+      devcloud::Db* database = db.get();
+      config.pendingPasswords->start(devcloud::seededAccounts(first), config.passwordCost,
+                                     [database](const std::string& id, const std::string& hash) {
+                                       devcloud::storeSeededHash(*database, id, hash);
+                                     });
       printPasswords(first, "new database");
     } else if (!given.admin.empty() || !given.staff.empty()) {
       devcloud::setSeededPasswords(*db, given, config.passwordCost);
@@ -94,21 +118,10 @@ int main(int argc, char** argv) {
                   "set new ones).\n",
                   dbPath.c_str());
     }
-    if (options->seedOrders > 0) {
-      const auto bulk = devcloud::seedBulkOrders(*db, config.now(), options->seedOrders);
-      std::printf("Added %d extra orders and %d claims (--seed-orders).\n", bulk.orders, bulk.claims);
-    }
-    if (options->seedHostile) {
-      const auto h = devcloud::seedHostile(*db, config.now());
-      std::printf("Added hostile records (--seed-hostile): %d malls, %d warehouse, %d products, %d orders, %d claims, "
-                  "%d job.\n",
-                  h.malls, h.warehouses, h.products, h.orders, h.claims, h.jobs);
-    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brimvault-devcloud: database %s: %s\n", dbPath.c_str(), e.what());
     return 1;
   }
-
   devcloud::CloudApp app(*db, config);
   if (!options->updateVersion.empty()) {
     auto file = platform::readFile(options->updateFile);
@@ -120,6 +133,15 @@ int main(int argc, char** argv) {
     app.services().updates.announce({options->updateVersion, *file, digest, false, "개발용 클라우드에서 제공하는 업데이트"});
     std::printf("Offering update %s (%zu bytes, sha256 %s)\n", options->updateVersion.c_str(), file->size(), digest.c_str());
   }
+  devcloud::BackgroundSeed seeding(
+      *db, config.now(), plan, *config.pendingPasswords, *config.seedGate,
+      [dbPath](const devcloud::SeedReport& r) { reportSeed(dbPath, r); },
+      [dbPath](const std::string& reason) {
+        // As when the seed failed before the server started: the cloud is of no use without it.
+        std::fprintf(stderr, "brimvault-devcloud: database %s: %s\n", dbPath.c_str(), reason.c_str());
+        std::fflush(nullptr);
+        std::_Exit(1);
+      });
   net::Router router;
   app.registerRoutes(router);
   net::HttpServer server(router, devcloud::CloudApp::gateConfig());

@@ -93,7 +93,7 @@ json::Ordered userJson(const User& user) {
 
 std::vector<Route> authRoutes(Services& s) {
   return {
-      {"POST", "/api/v1/auth/login", Access::Open, [&s](Call& c) { return login(s, c); }},
+      {"POST", std::string(kLoginPath), Access::Open, [&s](Call& c) { return login(s, c); }},
   };
 }
 

@@ -21,6 +21,8 @@ namespace devcloud {
 // The user record as the login answer gives it.
 [[nodiscard]] json::Ordered userJson(const User& user);
 
+inline constexpr std::string_view kLoginPath = "/api/v1/auth/login";
+
 // POST /api/v1/auth/login.
 [[nodiscard]] std::vector<Route> authRoutes(Services& s);
 

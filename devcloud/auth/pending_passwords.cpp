@@ -1,55 +1,109 @@
 #include "devcloud/auth/pending_passwords.h"
 
-#include <cstdio>
-#include <exception>
-
 namespace devcloud {
+
+namespace {
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+}  // namespace
 
 PendingPasswords::~PendingPasswords() {
   if (worker_.joinable()) worker_.join();
 }
 
-void PendingPasswords::start(const std::vector<std::string>& ids, std::function<void(PendingPasswords&)> work) {
+void PendingPasswords::start(std::vector<Account> accounts, const PasswordCost& cost, Store store) {
   {
     std::lock_guard lock(mu_);
-    pending_.insert(ids.begin(), ids.end());
+    accounts_ = std::move(accounts);
+    state_.assign(accounts_.size(), State::Waiting);
+    cost_ = cost;
+    store_ = std::move(store);
   }
-  worker_ = std::thread([this, work = std::move(work)] {
-    try {
-      work(*this);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "brimvault-devcloud: storing the seeded accounts' passwords failed: %s\n", e.what());
-    } catch (...) {
-      std::fprintf(stderr, "brimvault-devcloud: storing the seeded accounts' passwords failed\n");
+  // One thread: a login that comes meanwhile needs the other CPU for its own password check.
+  worker_ = std::thread([this] {
+    std::unique_lock lock(mu_);
+    for (std::size_t i = claimNext(lock); i != kNone; i = claimNext(lock)) {
+      lock.unlock();
+      try {
+        make(i);
+      } catch (...) {
+        // Kept for waitAll(); the account is released like the others.
+      }
+      lock.lock();
     }
-    releaseAll();
   });
 }
 
-void PendingPasswords::done(const std::string& id) {
-  {
-    std::lock_guard lock(mu_);
-    pending_.erase(id);
+std::size_t PendingPasswords::claimNext(std::unique_lock<std::mutex>&) {
+  for (std::size_t i = 0; i < state_.size(); ++i) {
+    if (state_[i] == State::Waiting) {
+      state_[i] = State::Making;
+      return i;
+    }
   }
-  changed_.notify_all();
+  return kNone;
 }
 
-void PendingPasswords::releaseAll() {
+void PendingPasswords::make(std::size_t i) {
+  try {
+    const Account& a = accounts_[i];  // fixed since start()
+    store_(a.id, hashPassword(a.password, cost_));
+  } catch (...) {
+    {
+      std::lock_guard lock(mu_);
+      state_[i] = State::Done;
+      if (!failure_) failure_ = std::current_exception();
+    }
+    changed_.notify_all();
+    throw;
+  }
   {
     std::lock_guard lock(mu_);
-    pending_.clear();
+    state_[i] = State::Done;
   }
   changed_.notify_all();
 }
 
 void PendingPasswords::waitFor(const std::string& id) {
   std::unique_lock lock(mu_);
-  changed_.wait(lock, [&] { return pending_.count(id) == 0; });
+  for (std::size_t i = 0; i < accounts_.size(); ++i) {
+    if (accounts_[i].id != id) continue;
+    if (state_[i] == State::Waiting) {
+      state_[i] = State::Making;
+      lock.unlock();
+      make(i);
+      return;
+    }
+    changed_.wait(lock, [&] { return state_[i] == State::Done; });
+    return;
+  }
+}
+
+void PendingPasswords::waitAll() {
+  std::unique_lock lock(mu_);
+  for (std::size_t i = claimNext(lock); i != kNone; i = claimNext(lock)) {
+    lock.unlock();
+    try {
+      make(i);
+    } catch (...) {
+      // Rethrown below, once no hash is in the making any more.
+    }
+    lock.lock();
+  }
+  changed_.wait(lock, [&] {
+    for (State s : state_) {
+      if (s != State::Done) return false;
+    }
+    return true;
+  });
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 bool PendingPasswords::pending(const std::string& id) {
   std::lock_guard lock(mu_);
-  return pending_.count(id) != 0;
+  for (std::size_t i = 0; i < accounts_.size(); ++i) {
+    if (accounts_[i].id == id) return state_[i] != State::Done;
+  }
+  return false;
 }
 
 }  // namespace devcloud

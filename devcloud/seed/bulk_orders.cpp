@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devcloud/orders/order_store.h"
+#include "devcloud/seed/sliced_write.h"
 #include "devcloud/server/api.h"
 #include "util/strings.h"
 
@@ -33,15 +34,16 @@ std::string digits(std::mt19937& rng, int n) {
 
 }  // namespace
 
-BulkSeedSummary seedBulkOrders(Db& db, std::time_t now, int n) {
+BulkSeedSummary seedBulkOrders(Db& db, std::time_t now, int n, bool letOthersIn) {
   BulkSeedSummary sum;
   auto options = db.query("SELECT p.gid, p.gname, p.price_selling, o.goption FROM product_options o JOIN products p "
                           "USING (gid) ORDER BY o.goid");
   if (options.empty() || n <= 0) return sum;
   std::mt19937 rng(static_cast<std::uint32_t>(n) * 2654435761u);
-  Db::Transaction tx(db);
+  SlicedWrite write(db, letOthersIn);
   auto claimNo = db.queryOne("SELECT COUNT(*) AS n FROM claims")->integer("n");
   for (int i = 1; i <= n; ++i) {
+    write.next();
     // Spread evenly over 60 days, newest first, at shop hours.
     const std::time_t t = now - static_cast<std::time_t>((static_cast<long long>(i) * 60 * 86400) / (n + 1)) -
                           pick(rng, 0, 3600);
@@ -80,20 +82,23 @@ BulkSeedSummary seedBulkOrders(Db& db, std::time_t now, int n) {
     }
     o.mode = "PROD";
     o.source = "SEED";
+    // About one order in eight has a claim a day or two later. Drawn before the order is stored, so
+    // an order already there takes its draws too and the orders after it stay the same.
+    const bool claimed = o.status != "NEW" && pick(rng, 1, 8) == 1;
+    const int claimHours = claimed ? pick(rng, 20, 60) : 0;
     if (!insertOrder(db, o)) continue;
     ++sum.orders;
-    // About one order in eight has a claim a day or two later.
-    if (o.status != "NEW" && pick(rng, 1, 8) == 1) {
+    if (claimed) {
       const bool cancelled = o.status == "CANCELLED";
       db.run("INSERT INTO claims VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
              {util::format("CLM-B%06lld", static_cast<long long>(++claimNo)), o.orderId, o.mallName, o.buyerName,
               std::string(cancelled ? "CANCEL" : "RETURN_PICKUP"),
               std::string(cancelled ? "배송 지연으로 취소 요청" : "사이즈 교환/변심"), std::string("RECEIVED"),
-              wireTime(std::min(now, t + pick(rng, 20, 60) * 3600))});
+              wireTime(std::min(now, t + claimHours * 3600))});
       ++sum.claims;
     }
   }
-  tx.commit();
+  write.commit();
   return sum;
 }
 

@@ -13,7 +13,9 @@ struct BulkSeedSummary {
   int claims = 0;
 };
 
-// Adds the orders "YYYYMMDD-Bnnnnnn" 1..n; the same n gives the same orders for the same day.
-BulkSeedSummary seedBulkOrders(Db& db, std::time_t now, int n);
+// Adds the orders "YYYYMMDD-Bnnnnnn" 1..n; the same n gives the same orders for the same day. With
+// `letOthersIn` in transactions of a few milliseconds, between which other threads get the
+// connection: a write cut off half way is completed by the same call on the same day.
+BulkSeedSummary seedBulkOrders(Db& db, std::time_t now, int n, bool letOthersIn = false);
 
 }  // namespace devcloud

@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <memory>
 #include <map>
-#include <mutex>
 #include <random>
-#include <thread>
 
 #include "devcloud/server/api.h"
 #include "devcloud/products/codes.h"
 #include "devcloud/orders/order_store.h"
 #include "devcloud/auth/passwords.h"
 #include "devcloud/seed/seed_catalog.h"
+#include "devcloud/seed/sliced_write.h"
+#include "devcloud/server/schema.h"
 #include "util/strings.h"
 #include "util/time_format.h"
 
@@ -52,89 +48,12 @@ constexpr std::array<SeedUser, 8> kUsers{{
     {"design_kang", "디자인팀/강도현", "DESIGN", "STAFF", kDesignMenus, false},
 }};
 
-// The accounts' password hashes, one per account in kUsers order ("" where the group has no password).
-// Each is slow on purpose, so they are made on one thread per CPU while the caller writes the rest,
-// in account order, so the first accounts' hashes are ready first.
-class SeedHashes {
- public:
-  SeedHashes(const SeedPasswords& pw, const PasswordCost& cost) : pw_(pw), cost_(cost) {
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kUsers.size()));
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~SeedHashes() { joinThreads(); }
-  SeedHashes(const SeedHashes&) = delete;
-  SeedHashes& operator=(const SeedHashes&) = delete;
-
-  // All hashes; rethrows what a hashing thread threw.
-  const std::array<std::string, kUsers.size()>& wait() {
-    joinThreads();
-    if (failure_) std::rethrow_exception(failure_);
-    return hashes_;
-  }
-
-  // The hash of account i once it is made (while the others may still be in the making); rethrows
-  // what a hashing thread threw.
-  std::string waitFor(std::size_t i) {
-    std::unique_lock lock(mu_);
-    made_.wait(lock, [&] { return ready_[i] || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
-    return hashes_[i];
-  }
-
- private:
-  void joinThreads() {
-    for (auto& t : threads_) {
-      if (t.joinable()) t.join();
-    }
-  }
-
-  void work() {
-    for (std::size_t i = next_++; i < kUsers.size(); i = next_++) {
-      const std::string& password = kUsers[i].admin ? pw_.admin : pw_.staff;
-      try {
-        std::string hash = password.empty() ? "" : hashPassword(password, cost_);
-        std::lock_guard lock(mu_);
-        hashes_[i] = std::move(hash);
-        ready_[i] = true;
-      } catch (...) {
-        std::lock_guard lock(mu_);
-        if (!failure_) failure_ = std::current_exception();
-      }
-      made_.notify_all();
-    }
-  }
-
-  const SeedPasswords pw_;  // a copy: with hashes stored later, the caller's may be gone
-  const PasswordCost cost_;
-  std::array<std::string, kUsers.size()> hashes_;
-  std::array<bool, kUsers.size()> ready_{};
-  std::atomic<std::size_t> next_{0};
-  std::mutex mu_;
-  std::condition_variable made_;
-  std::exception_ptr failure_;
-  std::vector<std::thread> threads_;
-};
-
-// The accounts with their hashes, or, with `hashes` null, without: their hashes are stored later.
-void seedUsers(Db& db, const std::array<std::string, kUsers.size()>* hashes) {
-  for (std::size_t i = 0; i < kUsers.size(); ++i) {
-    const auto& u = kUsers[i];
-    const bool hashed = hashes && !(*hashes)[i].empty();
+// The accounts without their password hashes, which are stored as they are made.
+void seedUsers(Db& db) {
+  for (const auto& u : kUsers) {
     db.run("INSERT INTO users (user_id, password_hash, display_name, department, role, company_name, allowed_menus) "
-           "VALUES (?, ?, ?, ?, ?, '(주)오르벡스', ?)",
-           {u.id, hashed ? Value((*hashes)[i]) : Value(), u.name, u.department, u.role, u.menus});
-  }
-}
-
-// Stores each account's hash as soon as it is made and releases the account's waiting logins. A
-// password changed in the meantime is not overwritten.
-void storeHashesWhenMade(Db& db, SeedHashes& hashes, PendingPasswords& pending) {
-  for (std::size_t i = 0; i < kUsers.size(); ++i) {
-    const std::string hash = hashes.waitFor(i);
-    if (!hash.empty()) {
-      db.run("UPDATE users SET password_hash = ? WHERE user_id = ? AND password_hash IS NULL", {hash, kUsers[i].id});
-    }
-    pending.done(kUsers[i].id);
+           "VALUES (?, NULL, ?, ?, ?, '(주)오르벡스', ?)",
+           {u.id, u.name, u.department, u.role, u.menus});
   }
 }
 
@@ -182,8 +101,9 @@ void seedWarehouses(Db& db) {
   }
 }
 
-void seedProducts(Db& db, std::mt19937& rng, std::time_t now, SeedSummary& sum) {
+void seedProducts(Db& db, SlicedWrite& write, std::mt19937& rng, std::time_t now, SeedSummary& sum) {
   for (const auto& p : seedCatalog(rng)) {
+    write.next();
     db.run("INSERT INTO products (gid, gmodel, gbrand, gname, price_retail, price_selling, price_cost, warehouse_code, "
            "state, photo_path, desc_html, reg_day, sold_30d) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
            {p.gid, p.gmodel, p.brand, p.name, p.priceRetail, p.priceSelling, p.priceCost, p.warehouseCode, p.state,
@@ -255,7 +175,8 @@ std::string digits(std::mt19937& rng, int n) {
 std::string phone(std::mt19937& rng) { return "010-" + digits(rng, 4) + "-" + digits(rng, 4); }
 
 // Gives each order's time, for the claims that follow them.
-std::map<std::string, std::time_t> seedOrders(Db& db, std::mt19937& rng, std::time_t now, SeedSummary& sum) {
+std::map<std::string, std::time_t> seedOrders(Db& db, SlicedWrite& write, std::mt19937& rng, std::time_t now,
+                                              SeedSummary& sum) {
   std::map<std::string, std::time_t> timeOf;
   // Options that can be ordered: in stock, clothing and food alike.
   auto options = db.query("SELECT p.gid, p.gname, p.price_selling, o.goption FROM product_options o JOIN products p "
@@ -276,6 +197,7 @@ std::map<std::string, std::time_t> seedOrders(Db& db, std::mt19937& rng, std::ti
   std::sort(times.begin(), times.end());
   std::map<std::string, int> perDay;
   for (std::size_t i = 0; i < times.size(); ++i) {
+    write.next();
     const std::time_t t = times[i];
     const int daysAgo = static_cast<int>((now - t) / 86400);
     const auto& mall = kOrderMalls[static_cast<std::size_t>(mallPick(rng))];
@@ -327,8 +249,8 @@ std::map<std::string, std::time_t> seedOrders(Db& db, std::mt19937& rng, std::ti
   return timeOf;
 }
 
-void seedClaims(Db& db, std::mt19937& rng, std::time_t now, const std::map<std::string, std::time_t>& orderTimes,
-                SeedSummary& sum) {
+void seedClaims(Db& db, SlicedWrite& write, std::mt19937& rng, std::time_t now,
+                const std::map<std::string, std::time_t>& orderTimes, SeedSummary& sum) {
   struct Kind {
     const char *type, *reason;
   };
@@ -343,6 +265,7 @@ void seedClaims(Db& db, std::mt19937& rng, std::time_t now, const std::map<std::
                          "order_status IN ('SHIPPED', 'CANCELLED') ORDER BY order_time");
   int n = 0;
   for (const auto& o : orders) {
+    write.next();
     const bool cancelled = o.text("order_status") == "CANCELLED";
     if (!cancelled && between(rng, 1, 3) != 1) continue;
     const auto& kind = cancelled ? kinds[5] : kinds[static_cast<std::size_t>(between(rng, 0, 4))];
@@ -369,46 +292,78 @@ void seedJobs(Db& db, std::time_t now) {
 
 }  // namespace
 
-std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
-                                       const PasswordCost& cost, PendingPasswords* hashLater) {
+bool beginSeed(Db& db, std::time_t now) {
   Db::Transaction tx(db);
-  if (db.queryOne("SELECT 1 FROM meta WHERE key = 'seeded_at'")) return std::nullopt;
-  // Hashed while the catalogue and orders are written.
-  auto hashes = std::make_shared<SeedHashes>(passwords, cost);
+  if (db.queryOne("SELECT 1 FROM meta WHERE key = 'seeded_at'")) return false;
+  // A seed cut off half way: nothing but the seed and logins has written since it began (every other
+  // route waits for the whole seed), so it starts again on empty tables.
+  if (db.queryOne("SELECT 1 FROM meta WHERE key = 'seed_started'")) {
+    dropSchema(db);
+    createSchema(db);
+  }
+  seedUsers(db);
+  db.run("INSERT INTO meta (key, value) VALUES ('seed_started', ?)", {wireTime(now)});
+  tx.commit();
+  return true;
+}
+
+SeedSummary writeSeedData(Db& db, std::time_t now, bool letOthersIn) {
+  SlicedWrite write(db, letOthersIn);
   // A fixed seed: every fresh database holds the same catalogue, orders and claims.
   std::mt19937 rng(20261124);
   SeedSummary sum;
+  sum.users = static_cast<int>(kUsers.size());
   seedMalls(db);
   sum.malls = 4;
   seedWarehouses(db);
   sum.warehouses = 9;
-  seedProducts(db, rng, now, sum);
-  const auto orderTimes = seedOrders(db, rng, now, sum);
-  seedClaims(db, rng, now, orderTimes, sum);
+  seedProducts(db, write, rng, now, sum);
+  const auto orderTimes = seedOrders(db, write, rng, now, sum);
+  seedClaims(db, write, rng, now, orderTimes, sum);
   seedJobs(db, now);
-  if (hashLater) {
-    seedUsers(db, nullptr);
-    // Pending before the commit makes the accounts visible, so no login finds one without its hash.
-    std::vector<std::string> ids;
-    for (const auto& u : kUsers) ids.emplace_back(u.id);
-    hashLater->start(ids, [&db, hashes](PendingPasswords& pending) { storeHashesWhenMade(db, *hashes, pending); });
-  } else {
-    seedUsers(db, &hashes->wait());
-  }
-  sum.users = static_cast<int>(kUsers.size());
+  write.commit();
+  return sum;
+}
+
+void finishSeed(Db& db, std::time_t now) {
   db.run("INSERT INTO meta (key, value) VALUES ('seeded_at', ?)", {wireTime(now)});
-  tx.commit();
+}
+
+std::vector<PendingPasswords::Account> seededAccounts(const SeedPasswords& passwords) {
+  std::vector<PendingPasswords::Account> out;
+  for (const auto& u : kUsers) {
+    const std::string& password = u.admin ? passwords.admin : passwords.staff;
+    if (!password.empty()) out.push_back({u.id, password});
+  }
+  return out;
+}
+
+void storeSeededHash(Db& db, const std::string& userId, const std::string& hash) {
+  // A password set in the meantime is not overwritten.
+  db.run("UPDATE users SET password_hash = ? WHERE user_id = ? AND password_hash IS NULL", {hash, userId});
+}
+
+std::optional<SeedSummary> seedIfEmpty(Db& db, std::time_t now, const SeedPasswords& passwords,
+                                       const PasswordCost& cost) {
+  if (!beginSeed(db, now)) return std::nullopt;
+  PendingPasswords hashes;
+  hashes.start(seededAccounts(passwords), cost,
+               [&db](const std::string& id, const std::string& hash) { storeSeededHash(db, id, hash); });
+  const SeedSummary sum = writeSeedData(db, now, true);
+  hashes.waitAll();
+  finishSeed(db, now);
   return sum;
 }
 
 void setSeededPasswords(Db& db, const SeedPasswords& passwords, const PasswordCost& cost) {
-  SeedHashes hashes(passwords, cost);
-  const auto& hash = hashes.wait();
-  for (std::size_t i = 0; i < kUsers.size(); ++i) {
-    if (hash[i].empty()) continue;
-    db.run("UPDATE users SET password_hash = ? WHERE user_id = ?", {hash[i], kUsers[i].id});
-    db.run("DELETE FROM sessions WHERE user_id = ?", {kUsers[i].id});
-  }
+  PendingPasswords hashes;
+  hashes.start(seededAccounts(passwords), cost, [&db](const std::string& id, const std::string& hash) {
+    Db::Transaction tx(db);
+    db.run("UPDATE users SET password_hash = ? WHERE user_id = ?", {hash, id});
+    db.run("DELETE FROM sessions WHERE user_id = ?", {id});
+    tx.commit();
+  });
+  hashes.waitAll();
 }
 
 std::vector<std::string> seededAccountIds(bool administrators) {

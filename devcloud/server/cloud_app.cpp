@@ -31,7 +31,8 @@ std::string allowedMethods(const std::vector<Route>& routes) {
 // Every route of one path: the fault check, the preflight, the method, the credential, the handler.
 class PathHandler {
  public:
-  PathHandler(Services& s, std::vector<Route> routes) : s_(s), routes_(std::move(routes)) {}
+  PathHandler(Services& s, std::vector<Route> routes, bool waitsForSeed)
+      : s_(s), routes_(std::move(routes)), waitsForSeed_(waitsForSeed) {}
 
   void operator()(net::Exchange& ex) const {
     const net::Request& req = ex.request();
@@ -97,6 +98,7 @@ class PathHandler {
           return errorAnswer(403, "최고관리자만 할 수 있는 작업입니다.");
         }
       }
+      if (waitsForSeed_) s_.config.seedGate->wait();
       return route->fn(call);
     } catch (const std::exception& e) {
       // A broken database or a fault of ours: the caller gets a 500, the developer the reason.
@@ -125,6 +127,7 @@ class PathHandler {
 
   Services& s_;
   std::vector<Route> routes_;
+  bool waitsForSeed_;
 };
 
 }  // namespace
@@ -153,7 +156,11 @@ void CloudApp::registerRoutes(net::Router& router) {
     if (!byPath.count(r.path)) paths.push_back(r.path);
     byPath[r.path].push_back(std::move(r));
   }
-  for (const auto& path : paths) router.handle(path, PathHandler(services_, std::move(byPath[path])));
+  // The login reads only the accounts, which are written before the server answers; every other
+  // route waits until the seed data of this start is whole.
+  for (const auto& path : paths) {
+    router.handle(path, PathHandler(services_, std::move(byPath[path]), path != kLoginPath));
+  }
   // Everything else: a JSON 404 that the page can read across origins.
   router.handle("/", [this](net::Exchange& ex) {
     net::Response resp = ex.request().method == "OPTIONS" ? net::Response{204, {}, {}}

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <thread>
 
 namespace devcloud {
 
@@ -102,8 +103,20 @@ Value columnValue(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> Db::hold() {
+  ++waiting_;
+  std::unique_lock lock(mu_);
+  --waiting_;
+  return lock;
+}
+
+void Db::yieldToWaiting() {
+  // A waiter counts itself before it blocks, so once the count is zero each has had its turn.
+  while (waiting_.load() > 0) std::this_thread::yield();
+}
+
 std::vector<Row> Db::query(std::string_view sql, const std::vector<Value>& params) {
-  std::lock_guard lock(mu_);
+  auto lock = hold();
   Statement st;
   if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &st.stmt, nullptr) != SQLITE_OK) {
     throw DbError(std::string("prepare: ") + sqlite3_errmsg(handle_) + " in: " + std::string(sql));
@@ -132,18 +145,18 @@ std::optional<Row> Db::queryOne(std::string_view sql, const std::vector<Value>& 
 }
 
 std::int64_t Db::run(std::string_view sql, const std::vector<Value>& params) {
-  std::lock_guard lock(mu_);
+  auto lock = hold();
   query(sql, params);
   return sqlite3_changes64(handle_);
 }
 
 std::int64_t Db::lastInsertId() {
-  std::lock_guard lock(mu_);
+  auto lock = hold();
   return sqlite3_last_insert_rowid(handle_);
 }
 
 void Db::script(std::string_view sql) {
-  std::lock_guard lock(mu_);
+  auto lock = hold();
   char* message = nullptr;
   const std::string text(sql);
   if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -153,7 +166,7 @@ void Db::script(std::string_view sql) {
   }
 }
 
-Db::Transaction::Transaction(Db& db) : db_(db), lock_(db.mu_) {
+Db::Transaction::Transaction(Db& db) : db_(db), lock_(db.hold()) {
   db_.script(db_.depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
   ++db_.depth_;
 }

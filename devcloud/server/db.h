@@ -2,6 +2,7 @@
 // statement prepared with bound parameters (no SQL is ever built from request text).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,12 @@ class Db {
   // Several statements without parameters (the schema).
   void script(std::string_view sql);
 
+  // Lets the threads that wait for the connection have it before the caller goes on: a long
+  // background write in short transactions calls this between two of them, so requests are not
+  // starved by a thread that takes the connection again at once. Not to be called inside a
+  // transaction.
+  void yieldToWaiting();
+
   // Statements that must see and leave a consistent state run inside one of these: it holds the
   // connection for the calling thread and rolls back unless committed. One opened inside another
   // is a savepoint of the outer one.
@@ -95,8 +102,12 @@ class Db {
 
  private:
   explicit Db(sqlite3* handle) : handle_(handle) {}
+  // The connection for the calling thread, counted as waiting until it has it.
+  std::unique_lock<std::recursive_mutex> hold();
+
   sqlite3* handle_;
   std::recursive_mutex mu_;
+  std::atomic<int> waiting_{0};
   int depth_ = 0;  // open transactions of the thread holding mu_
 };
 

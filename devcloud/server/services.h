@@ -13,6 +13,7 @@
 #include "devcloud/server/db.h"
 #include "devcloud/server/faults.h"
 #include "devcloud/packing/packing_previews.h"
+#include "devcloud/seed/seed_gate.h"
 #include "devcloud/host/update_offer.h"
 
 namespace devcloud {
@@ -24,6 +25,8 @@ struct CloudConfig {
   PasswordCost passwordCost = kStaffPasswordCost;
   // Accounts whose seeded password hash is still being made; their logins wait for it.
   std::shared_ptr<PendingPasswords> pendingPasswords = std::make_shared<PendingPasswords>();
+  // Closed while seed data is still being written; every route but the login waits for it.
+  std::shared_ptr<SeedGate> seedGate = std::make_shared<SeedGate>();
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
   // One line per answered request; empty for silence (tests).
   std::function<void(std::string_view)> requestLog;

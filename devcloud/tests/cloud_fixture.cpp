@@ -7,7 +7,7 @@
 
 namespace devcloud_test {
 
-CloudFixture::CloudFixture(bool testControl) {
+CloudFixture::CloudFixture(bool testControl, bool seed) {
   std::string error;
   db_ = devcloud::Db::open(":memory:", &error);
   if (!db_) throw std::runtime_error(error);
@@ -20,7 +20,7 @@ CloudFixture::CloudFixture(bool testControl) {
   config.publicBaseUrl = baseUrl();
   config.testControl = testControl;
   config.passwordCost = devcloud::kTestPasswordCost;
-  (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, devcloud::kTestPasswordCost);
+  if (seed) (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, devcloud::kTestPasswordCost);
   app_ = std::make_unique<devcloud::CloudApp>(*db_, config);
   app_->registerRoutes(router_);
   server_ = std::make_unique<net::HttpServer>(router_, devcloud::CloudApp::gateConfig());

@@ -29,7 +29,8 @@ struct Answer {
 
 class CloudFixture {
  public:
-  explicit CloudFixture(bool testControl = true);
+  // With `seed` false the database holds only the schema: a test seeds it itself, step by step.
+  explicit CloudFixture(bool testControl = true, bool seed = true);
   ~CloudFixture();
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
