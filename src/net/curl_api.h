@@ -1,16 +1,20 @@
-// libcurl, loaded at run time rather than at exec: its thirty-odd dependent libraries would
-// otherwise delay the local server's first answer and stay resident in an instance that never
-// calls out. The first caller that needs it loads it (40-70 ms on a busy small machine).
+// libcurl, loaded at run time rather than at exec, and unloaded again once no call has used it for
+// a while: its thirty-odd dependent libraries would otherwise delay the local server's first answer
+// and stay resident (several MB) in an instance that calls out only now and then. The first call
+// that needs it loads it (40-70 ms on a busy small machine).
 #pragma once
 
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 
 namespace net {
 
 struct CurlApi {
   decltype(&::curl_global_init) global_init;
+  decltype(&::curl_global_cleanup) global_cleanup;
   decltype(&::curl_easy_init) easy_init;
   decltype(&::curl_easy_cleanup) easy_cleanup;
   decltype(&::curl_easy_reset) easy_reset;
@@ -24,12 +28,43 @@ struct CurlApi {
   decltype(&::curl_slist_free_all) slist_free_all;
 };
 
-// The loaded and initialised library. Ends the process with a log line if it cannot be loaded:
-// every cloud call depends on it.
+// Keeps the library loaded (loading it first when needed) for as long as it lives. Every use of
+// libcurl, and every libcurl object (handle, header list), must sit inside the life of a hold.
+// Ends the process with a log line if the library cannot be loaded: every cloud call depends on it.
+class CurlHold {
+ public:
+  CurlHold();
+  ~CurlHold();
+  CurlHold(const CurlHold&) = delete;
+  CurlHold& operator=(const CurlHold&) = delete;
+};
+
+// The loaded library's functions; valid only while the caller keeps a CurlHold.
 const CurlApi& curlApi();
 
-// Loads it on a background thread after `delay`; returns at once. Loading takes the dynamic
-// loader's lock, which new threads need too, so it waits until the server's first answers are out.
-void preloadCurl(std::chrono::milliseconds delay);
+// Runs, under the library's lock and with no hold left, right before the library is unloaded: a
+// component that keeps libcurl objects between calls (the proxy's pooled handles) lets go of them
+// here. Registered for the life of this object.
+class CurlUnloadHook {
+ public:
+  explicit CurlUnloadHook(std::function<void()> beforeUnload);
+  ~CurlUnloadHook();
+  CurlUnloadHook(const CurlUnloadHook&) = delete;
+  CurlUnloadHook& operator=(const CurlUnloadHook&) = delete;
+
+ private:
+  std::uint64_t id_;
+};
+
+// How long the library stays loaded after the last hold ended (default kCurlIdleRelease).
+inline constexpr std::chrono::milliseconds kCurlIdleRelease{5000};
+void setCurlIdleRelease(std::chrono::milliseconds after);
+
+// Unloads the library now when nothing holds it; true when it is unloaded afterwards.
+bool releaseCurlIfIdle();
+
+// Whether the library is loaded, and how often it has been loaded since the start.
+[[nodiscard]] bool curlLoaded();
+[[nodiscard]] int curlLoadCount();
 
 }  // namespace net

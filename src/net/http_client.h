@@ -54,15 +54,13 @@ class HttpClient {
 // The platform's client: libcurl on Linux, WinHTTP on Windows (system proxy and certificate store).
 std::shared_ptr<HttpClient> makeSystemHttpClient();
 
-// Gets the system client's libraries ready in the background after `delay`; returns at once.
-void preloadSystemHttpClient(std::chrono::milliseconds delay);
+// Lets go of the system client's libraries now when no call is using them (after a collection cycle,
+// say); the next call loads them again. Where the libraries stay loaded anyway it does nothing.
+void releaseIdleHttpClient();
 
 #ifndef _WIN32
 // The libcurl client (TLS with the system's certificates, proxies from the environment).
 std::shared_ptr<HttpClient> makeCurlHttpClient();
-
-// Process-wide libcurl start-up; safe to call from any thread, any number of times.
-void initCurlOnce();
 #endif
 
 }  // namespace net

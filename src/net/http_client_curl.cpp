@@ -10,8 +10,6 @@
 
 namespace net {
 
-void initCurlOnce() { (void)curlApi(); }
-
 namespace {
 
 struct Call {
@@ -83,13 +81,13 @@ std::string methodWord(const std::string& method) {
 class CurlHttpClient final : public HttpClient {
  public:
   HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
-    initCurlOnce();
     Call call{req, ctx, {}};
     const std::string prefix = methodWord(req.method) + " \"" + req.url + "\": ";
     if (ctx.done()) {
       call.result.error = prefix + ctx.err();
       return call.result;
     }
+    const CurlHold hold;
     CURL* h = curlApi().easy_init();
     if (!h) {
       call.result.error = prefix + "out of memory";
@@ -161,6 +159,6 @@ std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlH
 
 std::shared_ptr<HttpClient> makeSystemHttpClient() { return makeCurlHttpClient(); }
 
-void preloadSystemHttpClient(std::chrono::milliseconds delay) { preloadCurl(delay); }
+void releaseIdleHttpClient() { (void)releaseCurlIfIdle(); }
 
 }  // namespace net

@@ -426,8 +426,8 @@ std::shared_ptr<HttpClient> makeProxyHttpClient() {
   return client;
 }
 
-void preloadSystemHttpClient(std::chrono::milliseconds) {
-  // WinHTTP is linked and loaded with the program; nothing to prepare.
+void releaseIdleHttpClient() {
+  // WinHTTP is linked and loaded with the program; nothing to let go of.
 }
 
 }  // namespace net

@@ -209,7 +209,8 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   // A tunnel owns its connection for its whole life, so it has a handle of its own that never goes
   // back to the pool: cleaning the handle up is what closes the connection towards the cloud server.
   // (FORBID_REUSE is no help here: libcurl would let go of the connection before it could be used.)
-  initCurlOnce();
+  // The hold keeps the library loaded for the tunnel's whole life.
+  const CurlHold hold;
   Easy easy(curlApi().easy_init());
   if (!easy) {
     logProxyError("out of memory");

@@ -24,9 +24,14 @@ std::string curlErrorText(int rc, const char* errbuf) {
 
 namespace {
 
-// Easy handles keep their connections to the cloud server alive between requests.
+// Easy handles keep their connections to the cloud server alive between requests. Taking and giving
+// back happen under a CurlHold; when the library is about to be unloaded, the idle handles go first.
 class HandlePool {
  public:
+  HandlePool() : unloadHook_([this] { dropIdle(); }) {}
+  HandlePool(const HandlePool&) = delete;
+  HandlePool& operator=(const HandlePool&) = delete;
+
   // A handle ready for a new transfer; null when libcurl cannot make one.
   CURL* take() {
     CURL* h = nullptr;
@@ -41,7 +46,6 @@ class HandlePool {
       curlApi().easy_reset(h);  // outside the lock: other requests need not wait for it
       return h;
     }
-    initCurlOnce();
     return curlApi().easy_init();
   }
   void give(CURL* h) {
@@ -55,12 +59,27 @@ class HandlePool {
     curlApi().easy_cleanup(h);
   }
   ~HandlePool() {
-    for (CURL* h : idle_) curlApi().easy_cleanup(h);
+    std::vector<CURL*> idle;
+    {
+      std::lock_guard lock(mu_);
+      idle.swap(idle_);
+    }
+    if (idle.empty()) return;
+    const CurlHold hold;  // not under mu_: an unload takes the library's lock, then mu_
+    for (CURL* h : idle) curlApi().easy_cleanup(h);
   }
 
  private:
+  // Runs under the library's lock with no hold left, so no request is taking or giving a handle.
+  void dropIdle() {
+    std::lock_guard lock(mu_);
+    for (CURL* h : idle_) curlApi().easy_cleanup(h);
+    idle_.clear();
+  }
+
   std::mutex mu_;
   std::vector<CURL*> idle_;
+  CurlUnloadHook unloadHook_;  // last member: unregistered first, before the handles go
 };
 
 struct HandleLease {
@@ -205,6 +224,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
     return ex.respond(Response{502, {}, {}});
   }
 
+  const CurlHold hold;  // before every libcurl object below, so it ends after them
   Headers headers = outgoingHeaders(req, target, false);
   // The page's body is already on its way (the server confirmed it to the page where asked), so the
   // cloud server is not asked to confirm it again.

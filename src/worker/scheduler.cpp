@@ -2,6 +2,8 @@
 // timer run-out or trigger, and the watchdog that gives up on a cycle running far too long.
 #include "worker/mall_collector_worker.h"
 
+#include "net/http_client.h"
+
 namespace worker {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -66,6 +68,9 @@ void MallCollectorWorker::launchCycle() {
       } catch (...) {
         // Out of memory or the like: the watchdog brings the state back to IDLE.
       }
+      // The next cycle is minutes away: the HTTP client's libraries (several MB) need not wait
+      // for it unless another call is using them.
+      net::releaseIdleHttpClient();
       done();
     }).detach();
   } catch (const std::system_error&) {

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include "net/curl_api.h"
+#endif
 #include "support/fake_upstream.h"
 #include "support/local_server.h"
 #include "support/raw_http.h"
@@ -261,6 +264,25 @@ TEST_F(ApiProxy, writeOnADeadKeptConnectionIsSentAgainWhole) {
     EXPECT_EQ(received(++n).body, body);
   }
 }
+
+#ifndef _WIN32
+// The HTTP library is unloaded when idle (its pooled handles go first) and loaded again by the next
+// request, which then opens a fresh connection.
+TEST_F(ApiProxy, keepsForwardingWhenTheHttpLibraryWasUnloadedInBetween) {
+  const std::vector<std::string> bodies = {"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"};
+  std::size_t n = 0;
+  for (const auto& body : bodies) {
+    auto got = send("POST", "/api/v1/orders", {"Content-Type: application/json"}, body);
+    ASSERT_TRUE(got) << body;
+    EXPECT_EQ(got->status, 200) << body;
+    EXPECT_EQ(received(++n).body, body);
+    // The forwarding ends (and lets go of the library) a moment after the answer is out.
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!net::releaseCurlIfIdle() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(net::curlLoaded()) << body;
+  }
+}
+#endif
 
 // ---- the answer on its way back ----------------------------------------------------------------
 
