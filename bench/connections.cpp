@@ -19,33 +19,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double msSince(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// When the trickler last started a round of one byte on every slow connection (0: not running).
+std::atomic<Clock::rep> trickleRoundStart{0};
+
+// One timed request: where its time went, to tell a slow accept or connect from a slow answer.
+struct Timing {
+  double totalMs = 0;
+  double connectMs = 0;      // until the connection was made
+  double sinceRoundMs = -1;  // how long after the start of a trickle round it began (-1: none)
+};
+
 struct Probe {
   int answered = 0;
   int failed = 0;
   double medianMs = 0;
   double maxMs = 0;
+  std::vector<Timing> slowest;  // the three slowest answered ones
 };
 
 // `n` version requests, each on a fresh connection, `gapMs` apart; connecting counts in the time.
 Probe probe(std::uint16_t port, int n, int gapMs) {
   Probe p;
-  std::vector<double> ms;
+  std::vector<Timing> times;
+  const std::string request = "GET /api/local/version HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nConnection: close\r\n\r\n";
   for (int i = 0; i < n; ++i) {
     const auto start = Clock::now();
-    auto answer = testing_support::request(port, "GET", "/api/local/version");
-    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Timing t;
+    if (const auto round = trickleRoundStart.load(); round != 0) {
+      t.sinceRoundMs = msSince(Clock::time_point(Clock::duration(round)), start);
+    }
+    testing_support::RawClient client(port);
+    t.connectMs = msSince(start, Clock::now());
+    auto answer = client.connected() && client.send(request) ? client.read() : std::nullopt;
+    t.totalMs = msSince(start, Clock::now());
     if (answer && answer->status == 200) {
       ++p.answered;
-      ms.push_back(took);
+      times.push_back(t);
     } else {
       ++p.failed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
   }
-  if (!ms.empty()) {
-    std::sort(ms.begin(), ms.end());
-    p.medianMs = ms[ms.size() / 2];
-    p.maxMs = ms.back();
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end(), [](const Timing& a, const Timing& b) { return a.totalMs < b.totalMs; });
+    p.medianMs = times[times.size() / 2].totalMs;
+    p.maxMs = times.back().totalMs;
+    for (std::size_t k = 0; k < 3 && k < times.size(); ++k) p.slowest.push_back(times[times.size() - 1 - k]);
   }
   return p;
 }
@@ -63,6 +87,15 @@ bool report(const char* phase, const Probe& p, pid_t pid, int open) {
               "  product: %lld threads, %lld descriptors, RSS %.1f MB; %d of ours still open\n",
               phase, p.answered, p.failed, p.medianMs, p.maxMs, ok ? "met" : "MISSED", bench::threadCount(pid),
               bench::descriptorCount(pid), bench::mb(bench::rssKb(pid)), open);
+  if (!p.slowest.empty()) {
+    std::printf("%-34s slowest:", "");
+    for (const auto& t : p.slowest) {
+      std::printf("  %.2f ms (connect %.2f", t.totalMs, t.connectMs);
+      if (t.sinceRoundMs >= 0) std::printf(", %.0f ms into a trickle round", t.sinceRoundMs);
+      std::printf(")");
+    }
+    std::printf("\n");
+  }
   return ok;
 }
 
@@ -110,11 +143,15 @@ int main(int argc, char** argv) {
     slow.push_back(std::move(s));
   }
   std::atomic<bool> stop{false};
+  std::atomic<double> roundMs{0};  // the longest round of one byte to every slow connection
   std::thread trickler([&] {
     for (std::size_t at = 0; !stop && at < head.size(); ++at) {
+      const auto roundStart = Clock::now();
+      trickleRoundStart = roundStart.time_since_epoch().count();
       for (auto& s : slow) {
         if (s.valid() && !s.writeAll(std::string_view(head).substr(at, 1))) s.close();
       }
+      roundMs = std::max(roundMs.load(), msSince(roundStart, Clock::now()));
       std::this_thread::sleep_for(std::chrono::seconds(1));
     }
   });
@@ -122,6 +159,8 @@ int main(int argc, char** argv) {
   ok = report("with idle and trickling ones", probe(port, probes, 100), pid, stillOpen(idle) + stillOpen(slow)) && ok;
   stop = true;
   trickler.join();
+  trickleRoundStart = 0;
+  std::printf("%-34s a round of one byte to each slow connection took at most %.1f ms\n", "", roundMs.load());
   idle.clear();
   slow.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));

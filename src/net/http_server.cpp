@@ -1,450 +1,174 @@
 #include "net/http_server.h"
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/buffer_body.hpp>
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <ctime>
+#include <chrono>
 #include <exception>
-#include <thread>
+#include <unordered_map>
 
-#include "net/local_answers.h"
-#include "platform/platform.h"
-#include "util/logger.h"
-#include "util/strings.h"
-#include "util/time_format.h"
+#include "net/server_connection.h"
 
 namespace net {
-namespace http = boost::beast::http;
 
-namespace {
+HttpServer::HttpServer(const Router& router, GateConfig gates, ConnectionLimits limits)
+    : router_(router),
+      gates_(std::move(gates)),
+      limits_(limits),
+      poller_(std::make_unique<platform::Poller>()),
+      pollerThread_([this] { pollLoop(); }) {}
 
-// Beast's synchronous read algorithms over our socket.
-class SocketReadStream {
- public:
-  explicit SocketReadStream(platform::Socket& s) : sock_(s) {}
-
-  template <class MutableBufferSequence>
-  std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
-    auto b = *boost::asio::buffer_sequence_begin(buffers);
-    std::ptrdiff_t n = sock_.readSome(b.data(), b.size());
-    if (n > 0) {
-      ec = {};
-      return static_cast<std::size_t>(n);
-    }
-    ec = n == 0 ? boost::system::error_code(boost::asio::error::eof)
-                : boost::system::error_code(errno, boost::system::system_category());
-    return 0;
-  }
-
-  template <class MutableBufferSequence>
-  std::size_t read_some(const MutableBufferSequence& buffers) {
-    boost::system::error_code ec;
-    std::size_t n = read_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return n;
-  }
-
- private:
-  platform::Socket& sock_;
-};
-
-// "Date" header value, formatted once per second per thread.
-const std::string& currentHttpDate() {
-  thread_local std::time_t last = 0;
-  thread_local std::string text;
-  std::time_t now = std::time(nullptr);
-  if (now != last) {
-    last = now;
-    text = util::formatHttpDate(now);
-  }
-  return text;
-}
-
-bool bodyless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
-
-class Connection final : public Exchange {
- public:
-  Connection(platform::Socket socket, const Router& router, const GateConfig& gates)
-      : sock_(std::move(socket)), stream_(sock_), router_(router), gates_(gates) {}
-
-  void run();
-
-  const Request& request() const override { return req_; }
-  std::optional<std::string> readBody() override;
-  BoundedBody readBodyUpTo(std::size_t limit) override;
-  std::ptrdiff_t readBodySome(char* data, std::size_t size) override;
-  long long bodyLength() const override;
-  void respond(Response response) override;
-  bool beginStream(int status, const Headers& headers, long long length) override;
-  bool writeBody(std::string_view data, bool flush) override;
-  bool endStream(const Headers& trailers) override;
-  bool clientGone() override { return sock_.peerClosed(); }
-  std::optional<TakenConnection> takeOver() override;
-  bool answered() const override { return answered_; }
-  void abort() override {
-    answered_ = true;
-    aborted_ = true;
-  }
-
- private:
-  bool readRequestHead();
-  void writeHead(int status, const Headers& headers, std::string_view framing);
-  bool flushOut();
-  void drainBody();
-
-  platform::Socket sock_;
-  SocketReadStream stream_;
-  const Router& router_;
-  const GateConfig& gates_;
-  boost::beast::flat_buffer buffer_;
-  // The body is parsed into the caller's buffer piece by piece, so a body is never held whole
-  // unless a handler asks for it whole (readBody).
-  std::optional<http::request_parser<http::buffer_body>> parser_;
-  Request req_;
-  std::optional<std::string> body_;
-  bool bodyTried_ = false;
-  bool bodyTooLarge_ = false;
-  bool bodyFailed_ = false;
-  bool continueSent_ = false;
-  bool answered_ = false;
-  bool closeAfter_ = false;
-  bool taken_ = false;
-  bool aborted_ = false;
-  bool head_ = false;
-  // Streaming state.
-  enum class Framing { None, Length, Chunked, UntilClose } framing_ = Framing::None;
-  bool noBody_ = false;
-  std::string out_;
-  std::string peer_;  // the client's address, read once per connection
-};
-
-bool Connection::readRequestHead() {
-  parser_.emplace();
-  parser_->header_limit(1 << 20);
-  parser_->body_limit(boost::none);
-  boost::system::error_code ec;
-  http::read_header(stream_, buffer_, *parser_, ec);
-  if (ec) {
-    if (ec != http::error::end_of_stream && ec != boost::asio::error::eof &&
-        ec != boost::asio::error::connection_reset && ec.category() != boost::system::system_category()) {
-      const bool tooLarge = ec == http::error::header_limit;
-      std::string body = tooLarge ? "431 Request Header Fields Too Large" : "400 Bad Request";
-      sock_.writeAll(util::format("HTTP/1.1 %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n%s",
-                                  body.c_str(), body.c_str()));
-    }
-    return false;
-  }
-  const auto& msg = parser_->get();
-  req_ = Request{};
-  req_.method = std::string(msg.method_string());
-  req_.target = std::string(msg.target());
-  req_.versionMajor = static_cast<int>(msg.version() / 10);
-  req_.versionMinor = static_cast<int>(msg.version() % 10);
-  for (const auto& f : msg) req_.headers.add(std::string(f.name_string()), std::string(f.value()));
-  if (peer_.empty()) peer_ = sock_.peerAddress();
-  req_.remoteAddr = peer_;
-
-  std::string_view target = req_.target;
-  // Absolute-form targets (a client talking to us as a proxy) keep only their path and query.
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (util::startsWith(target, scheme)) {
-      auto slash = target.find('/', scheme.size());
-      target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-    }
-  }
-  auto q = target.find('?');
-  req_.rawPath = std::string(target.substr(0, q));
-  if (q != std::string_view::npos) req_.rawQuery = std::string(target.substr(q + 1));
-  if (!percentDecode(req_.rawPath, &req_.path)) {
-    sock_.writeAll(
-        "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n"
-        "400 Bad Request: invalid URL escape");
-    return false;
-  }
-  head_ = req_.method == "HEAD";
-  body_.reset();
-  bodyTried_ = false;
-  bodyTooLarge_ = false;
-  bodyFailed_ = false;
-  continueSent_ = false;
-  answered_ = false;
-  framing_ = Framing::None;
-  noBody_ = false;
-  out_.clear();
-  closeAfter_ = !parser_->keep_alive();
-  return true;
-}
-
-std::ptrdiff_t Connection::readBodySome(char* data, std::size_t size) {
-  if (bodyFailed_) return -1;
-  if (parser_->is_done() || size == 0) return 0;
-  if (!continueSent_) {
-    continueSent_ = true;
-    if (util::iequals(req_.headers.get("Expect"), "100-continue") && req_.versionMinor >= 1) {
-      sock_.writeAll("HTTP/1.1 100 Continue\r\n\r\n");
-    }
-  }
-  for (;;) {
-    auto& body = parser_->get().body();
-    body.data = data;
-    body.size = size;
-    boost::system::error_code ec;
-    http::read_some(stream_, buffer_, *parser_, ec);
-    const std::size_t n = size - body.size;
-    body.data = nullptr;
-    body.size = 0;
-    if (ec == http::error::need_buffer) ec = {};
-    if (ec) {
-      bodyFailed_ = true;
-      bodyTooLarge_ = ec == http::error::body_limit;
-      closeAfter_ = true;
-      return n > 0 ? static_cast<std::ptrdiff_t>(n) : -1;
-    }
-    // A step may parse only framing (a chunk's size line): read on until body bytes or the end come.
-    if (n > 0 || parser_->is_done()) return static_cast<std::ptrdiff_t>(n);
-  }
-}
-
-long long Connection::bodyLength() const {
-  if (parser_->chunked()) return -1;
-  auto declared = parser_->content_length();
-  return declared ? static_cast<long long>(*declared) : 0;
-}
-
-std::optional<std::string> Connection::readBody() {
-  if (bodyTried_) return body_;
-  bodyTried_ = true;
-  std::string all;
-  if (auto declared = parser_->content_length()) all.reserve(std::min<std::uint64_t>(*declared, 1 << 20));
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (;;) {
-    const std::size_t at = all.size();
-    all.resize(at + kPiece);
-    const std::ptrdiff_t n = readBodySome(all.data() + at, kPiece);
-    all.resize(at + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
-    if (n < 0 || bodyFailed_) return std::nullopt;
-    if (n == 0) break;
-  }
-  body_ = std::move(all);
-  return body_;
-}
-
-Exchange::BoundedBody Connection::readBodyUpTo(std::size_t limit) {
-  if (!bodyTried_) {
-    // A declared length over the limit is refused before a byte of the body is read (and before
-    // "100 Continue"), so nothing is held in memory for it. A chunked body is counted as it comes.
-    if (auto declared = parser_->content_length(); declared && *declared > limit) {
-      bodyTried_ = true;
-      bodyTooLarge_ = true;
-      closeAfter_ = true;
-    } else {
-      parser_->body_limit(static_cast<std::uint64_t>(limit));
-    }
-  }
-  auto bytes = readBody();
-  if (bytes && bytes->size() > limit) return BoundedBody{std::nullopt, true};
-  return BoundedBody{std::move(bytes), bodyTooLarge_};
-}
-
-void Connection::drainBody() {
-  if (parser_->is_done() || closeAfter_) return;
-  // What the handler left unread is read and dropped so that the connection can carry the next
-  // request; a large rest is not worth the wait: the connection closes after the answer instead.
-  constexpr std::size_t kDrainAtMost = 256 * 1024;
-  char scrap[16 * 1024];
-  std::size_t dropped = 0;
-  while (!parser_->is_done()) {
-    if (dropped >= kDrainAtMost) {
-      closeAfter_ = true;
-      return;
-    }
-    const std::ptrdiff_t n = readBodySome(scrap, sizeof scrap);
-    if (n <= 0) {
-      if (n < 0 || !parser_->is_done()) closeAfter_ = true;
-      return;
-    }
-    dropped += static_cast<std::size_t>(n);
-  }
-}
-
-void Connection::writeHead(int status, const Headers& headers, std::string_view framing) {
-  out_ += "HTTP/1.1 ";
-  out_ += std::to_string(status);
-  out_ += ' ';
-  out_ += statusText(status);
-  out_ += "\r\n";
-  for (const auto& h : headers) {
-    out_ += h.name;
-    out_ += ": ";
-    out_ += h.value;
-    out_ += "\r\n";
-  }
-  if (!headers.has("Date")) {
-    out_ += "Date: ";
-    out_ += currentHttpDate();
-    out_ += "\r\n";
-  }
-  out_ += framing;
-  if (closeAfter_ && status != 101) out_ += "Connection: close\r\n";
-  out_ += "\r\n";
-}
-
-bool Connection::flushOut() {
-  bool ok = sock_.writeAll(out_);
-  out_.clear();
-  if (!ok) closeAfter_ = true;
-  return ok;
-}
-
-void Connection::respond(Response resp) {
-  if (answered_) return;
-  answered_ = true;
-  // The request's body must be consumed before the next request can be read.
-  drainBody();
-  std::string framing;
-  if (!bodyless(resp.status)) {
-    if (!resp.headers.has("Content-Length")) framing = "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
-  } else {
-    resp.headers.remove("Content-Length");
-  }
-  writeHead(resp.status, resp.headers, framing);
-  if (!head_ && !bodyless(resp.status)) out_ += resp.body;
-  flushOut();
-}
-
-bool Connection::beginStream(int status, const Headers& headers, long long length) {
-  if (answered_) return false;
-  answered_ = true;
-  std::string framing;
-  if (bodyless(status) || head_) {
-    framing_ = Framing::None;
-    noBody_ = true;
-    if (length >= 0 && !bodyless(status)) framing = "Content-Length: " + std::to_string(length) + "\r\n";
-  } else if (length >= 0) {
-    framing_ = Framing::Length;
-    framing = "Content-Length: " + std::to_string(length) + "\r\n";
-  } else if (req_.versionMinor >= 1) {
-    framing_ = Framing::Chunked;
-    framing = "Transfer-Encoding: chunked\r\n";
-  } else {
-    framing_ = Framing::UntilClose;
-    closeAfter_ = true;
-  }
-  writeHead(status, headers, framing);
-  return flushOut();
-}
-
-bool Connection::writeBody(std::string_view data, bool flush) {
-  if (noBody_ || data.empty()) return !closeAfter_ || framing_ == Framing::UntilClose;
-  if (framing_ == Framing::Chunked) {
-    out_ += util::format("%llx\r\n", static_cast<unsigned long long>(data.size()));
-    out_ += data;
-    out_ += "\r\n";
-  } else {
-    out_ += data;
-  }
-  if (flush || out_.size() >= 32 * 1024) return flushOut();
-  return true;
-}
-
-bool Connection::endStream(const Headers& trailers) {
-  if (framing_ == Framing::Chunked && !noBody_) {
-    out_ += "0\r\n";
-    for (const auto& t : trailers) {
-      out_ += t.name;
-      out_ += ": ";
-      out_ += t.value;
-      out_ += "\r\n";
-    }
-    out_ += "\r\n";
-  }
-  return flushOut();
-}
-
-std::optional<TakenConnection> Connection::takeOver() {
-  if (taken_) return std::nullopt;
-  taken_ = true;
-  answered_ = true;
-  TakenConnection t;
-  auto data = buffer_.data();
-  t.buffered.assign(static_cast<const char*>(data.data()), data.size());
-  buffer_.consume(buffer_.size());
-  t.socket = std::move(sock_);
-  return t;
-}
-
-void Connection::run() {
-  sock_.setNoDelay();
-  while (readRequestHead()) {
-    if (auto refusal = checkRequest(req_, gates_)) {
-      util::logLine(refusal->logLine);
-      if (refusal->closeConnection) closeAfter_ = true;
-      respond(errorResponse(refusal->status, refusal->message));
-    } else {
-      try {
-        router_.serve(*this);
-      } catch (const std::exception& e) {
-        util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), e.what(),
-                                   platform::stackTrace().c_str()));
-        return;  // closes the connection: only this request ends
-      } catch (...) {
-        util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), "unknown fault",
-                                   platform::stackTrace().c_str()));
-        return;
-      }
-      if (taken_ || aborted_) return;
-      if (!answered_) respond(Response{});
-    }
-    if (closeAfter_) return;
-  }
-}
-
-}  // namespace
-
-void HttpServer::serveConnection(platform::Socket socket) {
-  const int fd = socket.fd();
+HttpServer::~HttpServer() {
   {
-    Connection conn(std::move(socket), router_, gates_);
-    conn.run();
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    poller_->wake();
   }
-  std::lock_guard lock(mu_);
-  if (auto it = open_.find(fd); it != open_.end()) open_.erase(it);
-  idle_.notify_all();
+  if (pollerThread_.joinable()) pollerThread_.join();
 }
 
 std::string HttpServer::serve(platform::Listener& listener) {
+  if (!poller_->valid()) return "poll: the system gave no poller";
+  using std::chrono::milliseconds;
+  milliseconds pause{5};
   for (;;) {
     std::string error;
-    platform::Socket s = listener.accept(&error);
-    if (!s.valid()) return error;
-    {
-      std::lock_guard lock(mu_);
-      if (stopping_) return "server stopped";
-      open_.insert(s.fd());  // counted before the thread starts, so stop() waits for it
+    bool shortage = false;
+    platform::Socket s = listener.accept(&error, &shortage);
+    if (!s.valid()) {
+      {
+        std::lock_guard lock(mu_);
+        if (stopping_) return error;
+      }
+      if (!shortage) return error;
+      // Out of descriptors or memory for the moment: wait for some to be given back, a little
+      // longer each time, rather than stop serving for good.
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, milliseconds(1000));
+      continue;
     }
-    const int fd = s.fd();
-    try {
-      std::thread([this, sock = std::move(s)]() mutable { serveConnection(std::move(sock)); }).detach();
-    } catch (const std::exception&) {
-      // No thread could be started (the system is out of threads or memory): this connection is
-      // refused (its socket closed with the failed start) and the server goes on with the next.
-      std::lock_guard lock(mu_);
-      if (auto it = open_.find(fd); it != open_.end()) open_.erase(it);
-      idle_.notify_all();
-    }
+    pause = milliseconds(5);
+    s.setNoDelay();
+    std::lock_guard lock(mu_);
+    if (stopping_) return "server stopped";
+    accepted_.push_back(std::move(s));
+    poller_->wake();
   }
 }
 
+void HttpServer::pollLoop() {
+  using Clock = ParkedConnections::Clock;
+  ParkedConnections parked(limits_);
+  std::unordered_map<int, std::unique_ptr<Connection>> conns;  // the parked ones, by descriptor
+  std::vector<int> ready;
+  std::vector<platform::Socket> fresh;
+  std::vector<std::unique_ptr<Connection>> back;
+  auto close = [&](int fd) {
+    poller_->remove(fd);
+    conns.erase(fd);  // closes the socket
+  };
+  auto park = [&](std::unique_ptr<Connection> conn, Clock::time_point now) {
+    const int fd = conn->fd();
+    conn->trimForParking();
+    if (!poller_->add(fd)) return;  // the connection closes
+    parked.park(fd, conn->headStarted(), now);
+    conns[fd] = std::move(conn);
+  };
+
+  while (poller_->valid()) {
+    if (!poller_->wait(parked.msUntilNextTimeOut(Clock::now()), ready)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // not expected; do not spin
+      continue;
+    }
+    const auto now = Clock::now();
+    std::size_t serving = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (stopping_) break;
+      fresh.swap(accepted_);
+      back.swap(returned_);
+      serving = serving_.size();
+    }
+    for (auto& conn : back) park(std::move(conn), now);
+    back.clear();
+    // New connections within the limit: the oldest parked ones make room, idle ones first; a new
+    // connection is refused only when every other one is being served.
+    for (auto& s : fresh) {
+      for (int fd : parked.makeRoom(serving)) close(fd);
+      if (!parked.roomForOneMore(serving)) continue;  // closes it
+      park(std::make_unique<Connection>(std::move(s), router_, gates_), now);
+    }
+    fresh.clear();
+    for (int fd : ready) {
+      auto it = conns.find(fd);
+      if (it == conns.end()) continue;
+      switch (it->second->takeInput()) {
+        case Connection::State::WaitingHead:
+          if (it->second->headStarted()) parked.headStarted(fd, now);
+          break;
+        case Connection::State::Done:
+          parked.remove(fd);
+          close(fd);
+          break;
+        case Connection::State::HeadReady: {
+          parked.remove(fd);
+          poller_->remove(fd);
+          auto conn = std::move(it->second);
+          conns.erase(it);
+          dispatch(std::move(conn));
+          break;
+        }
+      }
+    }
+    for (int fd : parked.expire(Clock::now())) close(fd);
+  }
+  for (const auto& entry : conns) poller_->remove(entry.first);
+  conns.clear();
+  std::lock_guard lock(mu_);
+  accepted_.clear();
+  returned_.clear();
+}
+
+void HttpServer::dispatch(std::unique_ptr<Connection> conn) {
+  const int fd = conn->fd();
+  {
+    // Counted before the thread starts, so that stop() cuts it and waits for it.
+    std::lock_guard lock(mu_);
+    if (stopping_) return;
+    serving_.insert(fd);
+  }
+  try {
+    std::thread([this, fd, c = std::move(conn)]() mutable { serveOnThread(std::move(c), fd); }).detach();
+  } catch (const std::exception&) {
+    // No thread could be started (the system is out of threads or memory): this connection is
+    // closed with the failed start and the server goes on with the others.
+    std::lock_guard lock(mu_);
+    if (auto it = serving_.find(fd); it != serving_.end()) serving_.erase(it);
+    idle_.notify_all();
+  }
+}
+
+void HttpServer::serveOnThread(std::unique_ptr<Connection> conn, int fd) {
+  const Connection::State state = conn->serve(limits_.linger);
+  if (state != Connection::State::WaitingHead) conn.reset();  // closed before it stops counting
+  std::lock_guard lock(mu_);
+  if (auto it = serving_.find(fd); it != serving_.end()) serving_.erase(it);
+  if (conn && !stopping_) {
+    returned_.push_back(std::move(conn));
+    poller_->wake();
+  }
+  idle_.notify_all();
+  // Nothing of the server is touched past this point: stop() may return as soon as the lock is free.
+}
+
 void HttpServer::stop(platform::Listener& listener) {
-  std::unique_lock lock(mu_);
-  stopping_ = true;
-  listener.shutdown();
-  for (int fd : open_) platform::shutdownSocket(fd);
-  idle_.wait(lock, [this] { return open_.empty(); });
+  {
+    std::unique_lock lock(mu_);
+    stopping_ = true;
+    listener.shutdown();
+    for (int fd : serving_) platform::shutdownSocket(fd);
+    poller_->wake();
+    idle_.wait(lock, [this] { return serving_.empty(); });
+  }
+  if (pollerThread_.joinable()) pollerThread_.join();
 }
 
 }  // namespace net

@@ -32,6 +32,9 @@ class Socket {
 
   // Bytes read (0 at end of stream) or -1 on error.
   std::ptrdiff_t readSome(void* data, std::size_t size);
+  // Like readSome() without waiting: kNothingYet when no byte has arrived.
+  static constexpr std::ptrdiff_t kNothingYet = -2;
+  std::ptrdiff_t readNow(void* data, std::size_t size);
   // Writes everything; false when the peer is gone.
   bool writeAll(std::string_view data);
   // Waits until readable; false on time-out. A negative time-out waits without limit.
@@ -54,8 +57,10 @@ class Listener {
   explicit Listener(Socket s) : sock_(std::move(s)) {}
   [[nodiscard]] bool valid() const { return sock_.valid(); }
   [[nodiscard]] std::uint16_t port() const;
-  // Blocks for the next connection; an invalid socket and the error text on failure.
-  Socket accept(std::string* error);
+  // Blocks for the next connection; an invalid socket and the error text on failure. `shortage`
+  // (when given) tells a failure for want of descriptors, buffers or memory, which may pass: worth
+  // trying again after a pause, unlike a broken listener.
+  Socket accept(std::string* error, bool* shortage = nullptr);
   // Wakes a blocked accept() with an error and refuses further connections.
   void shutdown();
 

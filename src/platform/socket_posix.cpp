@@ -33,6 +33,15 @@ std::ptrdiff_t Socket::readSome(void* data, std::size_t size) {
   }
 }
 
+std::ptrdiff_t Socket::readNow(void* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingYet;
+    return n;
+  }
+}
+
 bool Socket::writeAll(std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
@@ -85,11 +94,12 @@ std::uint16_t Listener::port() const {
   return ntohs(addr.sin_port);
 }
 
-Socket Listener::accept(std::string* error) {
+Socket Listener::accept(std::string* error, bool* shortage) {
   for (;;) {
     int fd = ::accept4(sock_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return Socket(fd);
     if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (shortage) *shortage = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
     if (error) *error = "accept tcp: " + errnoText(errno);
     return Socket();
   }

@@ -45,6 +45,15 @@ std::ptrdiff_t Socket::readSome(void* data, std::size_t size) {
   return n == SOCKET_ERROR ? -1 : n;
 }
 
+std::ptrdiff_t Socket::readNow(void* data, std::size_t size) {
+  // Winsock has no per-call "don't wait" flag: ask first, then read what is there (or the end).
+  WSAPOLLFD p{raw(fd_), POLLRDNORM, 0};
+  const int rc = ::WSAPoll(&p, 1, 0);
+  if (rc == 0) return kNothingYet;
+  if (rc < 0) return -1;
+  return readSome(data, size);
+}
+
 bool Socket::writeAll(std::string_view data) {
   while (!data.empty()) {
     const int n = ::send(raw(fd_), data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 30)), 0);
@@ -93,7 +102,7 @@ std::uint16_t Listener::port() const {
   return ntohs(addr.sin_port);
 }
 
-Socket Listener::accept(std::string* error) {
+Socket Listener::accept(std::string* error, bool* shortage) {
   for (;;) {
     SOCKET s = ::accept(raw(sock_.fd()), nullptr, nullptr);
     if (s != INVALID_SOCKET) {
@@ -102,6 +111,7 @@ Socket Listener::accept(std::string* error) {
     }
     const int err = ::WSAGetLastError();
     if (err == WSAECONNRESET) continue;  // the client gave up before we took it
+    if (shortage) *shortage = err == WSAEMFILE || err == WSAENOBUFS;
     if (error) *error = "accept tcp: " + wsaText(err);
     return Socket();
   }
