@@ -4,6 +4,10 @@ import { showNotice } from '../../core/dom.js';
 import { listOf } from '../../core/order_logic.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
+import { JsonListSlicer } from './json_slices.js';
+
+/** The longest a task spends parsing a long list before the page gets its turn. */
+export const PARSE_SLICE_MS = 20;
 
 /** @typedef {import('../../core/outcome.js').WriteOutcome} WriteOutcome */
 
@@ -18,6 +22,43 @@ export async function readCloudList(endpoint, key) {
   const data = await readCloudJson(endpoint);
   if (data === null) return null;
   return data.ok ? listOf(data.body, key) : [];
+}
+
+/**
+ * Reads a long cloud list as readCloudList does (same results for the same answers), but parses the
+ * answer a slice at a time (kit/json_slices.js), so an answer of many megabytes never blocks the
+ * page for long.
+ * @param {string} endpoint path and query, query values already URI-encoded
+ * @param {string} key the list's member in the answer
+ * @returns {Promise<any[]|null>}
+ */
+export async function readLongCloudList(endpoint, key) {
+  let text;
+  try {
+    const res = await safeCloudFetch(endpoint);
+    if (!res.ok) {
+      await res.json();
+      return [];
+    }
+    text = await res.text();
+  } catch {
+    return null;
+  }
+  const slicer = new JsonListSlicer(text, key);
+  await new Promise((resolve) => {
+    const step = () => {
+      const started = performance.now();
+      while (!slicer.step(65536)) {
+        if (performance.now() - started >= PARSE_SLICE_MS) {
+          setTimeout(step, 0);
+          return;
+        }
+      }
+      resolve(undefined);
+    };
+    step();
+  });
+  return slicer.failed ? null : listOf(slicer.result, key);
 }
 
 /**

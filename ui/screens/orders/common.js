@@ -2,7 +2,7 @@
 import { pastedIdList } from '../../core/pasted.js';
 import { refusedOrdersText, resolveOrder } from '../../core/order_logic.js';
 import { erp, inferWhClient, page } from '../../core/state.js';
-import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
+import { cloudWrite, noticeStep, readLongCloudList, saveLocalState } from '../kit/cloud.js';
 
 export const ORDERS_PATH = '/api/v1/orders?status=ALL';
 export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
@@ -24,7 +24,8 @@ export async function loadResolvedOrders() {
  *   resolve: (order: import('../../core/order_logic.js').Order) => import('../../core/order_logic.js').ResolvedOrder}|null>}
  */
 export async function loadOrderSource() {
-  const orders = await readCloudList(ORDERS_PATH, 'orders');
+  // 20,000 orders are a 13 MB answer: parsed a slice at a time.
+  const orders = await readLongCloudList(ORDERS_PATH, 'orders');
   if (orders === null) return null;
   const local = { orderStates: objectOr(erp.state.orderStates), orderMemos: objectOr(erp.state.orderMemos) };
   return { orders, resolve: (o) => resolveOrder(o, local, inferWhClient) };

@@ -1,0 +1,64 @@
+// Parsing a long list a slice at a time gives what JSON.parse gives, or fails where it throws.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { JsonListSlicer } from '../../ui/screens/kit/json_slices.js';
+
+/** @param {string} text @param {number} chars @returns {{ok: boolean, value?: unknown, steps: number}} */
+function sliced(text, chars) {
+  const slicer = new JsonListSlicer(text, 'orders');
+  let steps = 1;
+  while (!slicer.step(chars)) steps += 1;
+  return slicer.failed ? { ok: false, steps } : { ok: true, value: slicer.result, steps };
+}
+
+/** @param {string} text */
+function whole(text) {
+  try {
+    return { ok: true, value: JSON.parse(text) };
+  } catch {
+    return { ok: false };
+  }
+}
+
+const many = JSON.stringify({ count: 1001, orders: Array.from({ length: 1001 }, (_, i) => ({ order_id: `O-${i}`, memo: i % 3 ? '"quoted" [x], {y}' : '\\', items: [{ q: i }] })), more: [1, 2] });
+
+test('long lists: sliced parsing agrees with JSON.parse', () => {
+  const cases = [
+    { name: 'a list of 1,001 orders between other members', text: many },
+    { name: 'the list first, brackets and quotes in strings', text: '{"orders":[{"a":"]},[{\\"\\\\"},{"b":["[",{"c":"}"}]}],"n":1}' },
+    { name: 'empty list', text: '{"orders":[]}' },
+    { name: 'blank list', text: ' { "orders" : [ \n ] } \n' },
+    { name: 'a string value "orders" is not the member', text: '{"x":"orders","orders":[1,2]}' },
+    { name: 'the name nested deeper is not the member', text: '{"a":{"orders":[1]},"orders":[3]}' },
+    { name: 'no such member', text: '{"claims":[1]}' },
+    { name: 'member that is not a list', text: '{"orders":{"a":1}}' },
+    { name: 'a list at the top', text: '[{"orders":[1]}]' },
+    { name: 'the name twice: the last counts', text: '{"orders":[1],"orders":[2]}' },
+    { name: 'escaped name', text: '{"ord\\u0065rs":[1]}' },
+    { name: 'unicode texts', text: '{"orders":[{"n":"김검증 😀"}]}' },
+    { name: 'empty element', text: '{"orders":[1,,2]}' },
+    { name: 'trailing comma', text: '{"orders":[1,]}' },
+    { name: 'leading comma', text: '{"orders":[,1]}' },
+    { name: 'bad element', text: '{"orders":[{"a":tru}]}' },
+    { name: 'truncated in the list', text: '{"orders":[{"a":1},{"b":' },
+    { name: 'truncated in a string', text: '{"orders":["abc' },
+    { name: 'truncated after the list', text: '{"orders":[1]' },
+    { name: 'text after the document', text: '{"orders":[1]} x' },
+    { name: 'text before the document', text: 'x{"orders":[1]}' },
+    { name: 'bad text outside the list', text: '{"orders":[1], nope}' },
+    { name: 'not JSON at all', text: '<html>502</html>' },
+    { name: 'empty text', text: '' },
+  ];
+  for (const c of cases) {
+    for (const chars of [1, 7, 1 << 20]) {
+      const got = sliced(c.text, chars);
+      assert.deepEqual(got.ok ? { ok: true, value: got.value } : { ok: false }, whole(c.text), `${c.name} (${chars} chars a step)`);
+    }
+  }
+});
+
+test('long lists: a long answer is read in many steps', () => {
+  const got = sliced(many, 1024);
+  assert.ok(got.steps > 20, `${got.steps} steps`);
+  assert.equal(/** @type {any} */ (got.value).orders.length, 1001);
+});
