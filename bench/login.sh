@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The development cloud's staff login: the answer time of POST /api/v1/auth/login over loopback,
-# for the first login right after a fresh start (the database is seeded as the server starts) and
-# for the logins after it. Runs in a network namespace of its own where it can.
+# for the first login right after a fresh start (the database is seeded while the server already
+# answers) and for the logins after it; and, for the first login, the time from the program's start
+# to its answer. Runs in a network namespace of its own where it can.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -45,8 +46,10 @@ login() {
 
 echo "bench: login, $starts fresh starts, a first login and $later more after each"
 : >"$work/first.txt"
+: >"$work/fromStart.txt"
 : >"$work/later.txt"
 for ((i = 0; i < starts; i++)); do
+  started=$EPOCHREALTIME
   "$cloud" --db :memory: --port "$port" --quiet --admin-password bench-admin-pw --staff-password bench-staff-pw \
     >"$work/cloud.log" 2>&1 &
   cloudPid=$!
@@ -56,6 +59,7 @@ for ((i = 0; i < starts; i++)); do
     sleep 0.005
   done
   login >>"$work/first.txt"
+  awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.1f\n", (b - a) * 1000}' >>"$work/fromStart.txt"
   for ((j = 0; j < later; j++)); do login >>"$work/later.txt"; done
   kill "$cloudPid"
   wait "$cloudPid" 2>/dev/null || true
@@ -65,6 +69,7 @@ done
 stats() { sort -n "$1" | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
   printf "%.1f %.1f %.1f\n", m, v[1], v[NR]}'; }
 read -r firstMedian firstMin firstMax < <(stats "$work/first.txt")
+read -r fromStartMedian fromStartMin fromStartMax < <(stats "$work/fromStart.txt")
 read -r laterMedian laterMin laterMax < <(stats "$work/later.txt")
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 <= g + 0) ? "met" : "MISSED" }'; }
 
@@ -74,6 +79,7 @@ summary=$(
   echo
   printf '%-46s %8s %8s %8s\n' "login answer, ms" "median" "min" "max"
   printf '%-46s %8s %8s %8s\n' "first login once the port accepts ($starts starts)" "$firstMedian" "$firstMin" "$firstMax"
+  printf '%-46s %8s %8s %8s\n' "  the same, from the program's start" "$fromStartMedian" "$fromStartMin" "$fromStartMax"
   printf '%-46s %8s %8s %8s\n' "later logins ($((starts * later)))" "$laterMedian" "$laterMin" "$laterMax"
   echo
   printf '%-46s %10s %10s %8s\n' "goal" "value" "target" "result"
