@@ -74,6 +74,13 @@ void loadLocked(Library& l) {
   bind(handle, "curl_easy_recv", api.easy_recv);
   bind(handle, "curl_slist_append", api.slist_append);
   bind(handle, "curl_slist_free_all", api.slist_free_all);
+  bind(handle, "curl_multi_init", api.multi_init);
+  bind(handle, "curl_multi_cleanup", api.multi_cleanup);
+  bind(handle, "curl_multi_add_handle", api.multi_add_handle);
+  bind(handle, "curl_multi_remove_handle", api.multi_remove_handle);
+  bind(handle, "curl_multi_perform", api.multi_perform);
+  bind(handle, "curl_multi_wait", api.multi_wait);
+  bind(handle, "curl_multi_info_read", api.multi_info_read);
   // curl_global_init is not thread-safe: it runs here under the lock, before any hold exists.
   api.global_init(CURL_GLOBAL_DEFAULT);
   l.api = api;

@@ -26,6 +26,13 @@ struct CurlApi {
   decltype(&::curl_easy_recv) easy_recv;
   decltype(&::curl_slist_append) slist_append;
   decltype(&::curl_slist_free_all) slist_free_all;
+  decltype(&::curl_multi_init) multi_init;
+  decltype(&::curl_multi_cleanup) multi_cleanup;
+  decltype(&::curl_multi_add_handle) multi_add_handle;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle;
+  decltype(&::curl_multi_perform) multi_perform;
+  decltype(&::curl_multi_wait) multi_wait;
+  decltype(&::curl_multi_info_read) multi_info_read;
 };
 
 // Keeps the library loaded (loading it first when needed) for as long as it lives. Every use of

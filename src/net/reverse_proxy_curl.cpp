@@ -24,7 +24,19 @@ std::string curlErrorText(int rc, const char* errbuf) {
 
 namespace {
 
-// Easy handles keep their connections to the cloud server alive between requests. Taking and giving
+// A transfer's handle with the multi handle that drives it and keeps its connections.
+struct PooledHandle {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  explicit operator bool() const { return easy && multi; }
+};
+
+void cleanupHandle(PooledHandle p) {
+  if (p.easy) curlApi().easy_cleanup(p.easy);
+  if (p.multi) curlApi().multi_cleanup(p.multi);  // closes the connections it kept
+}
+
+// Handles keep their connections to the cloud server alive between requests. Taking and giving
 // back happen under a CurlHold; when the library is about to be unloaded, the idle handles go first.
 class HandlePool {
  public:
@@ -32,63 +44,98 @@ class HandlePool {
   HandlePool(const HandlePool&) = delete;
   HandlePool& operator=(const HandlePool&) = delete;
 
-  // A handle ready for a new transfer; null when libcurl cannot make one.
-  CURL* take() {
-    CURL* h = nullptr;
+  // A handle ready for a new transfer; empty when libcurl cannot make one.
+  PooledHandle take() {
+    PooledHandle p;
     {
       std::lock_guard lock(mu_);
       if (!idle_.empty()) {
-        h = idle_.back();
+        p = idle_.back();
         idle_.pop_back();
       }
     }
-    if (h) {
-      curlApi().easy_reset(h);  // outside the lock: other requests need not wait for it
-      return h;
+    if (p) {
+      curlApi().easy_reset(p.easy);  // outside the lock: other requests need not wait for it
+      return p;
     }
-    return curlApi().easy_init();
+    p.easy = curlApi().easy_init();
+    p.multi = curlApi().multi_init();
+    if (!p) {
+      cleanupHandle(p);
+      return {};
+    }
+    return p;
   }
-  void give(CURL* h) {
+  void give(PooledHandle p) {
     {
       std::lock_guard lock(mu_);
       if (idle_.size() < 32) {
-        idle_.push_back(h);
+        idle_.push_back(p);
         return;
       }
     }
-    curlApi().easy_cleanup(h);
+    cleanupHandle(p);
   }
   ~HandlePool() {
-    std::vector<CURL*> idle;
+    std::vector<PooledHandle> idle;
     {
       std::lock_guard lock(mu_);
       idle.swap(idle_);
     }
     if (idle.empty()) return;
     const CurlHold hold;  // not under mu_: an unload takes the library's lock, then mu_
-    for (CURL* h : idle) curlApi().easy_cleanup(h);
+    for (const PooledHandle& p : idle) cleanupHandle(p);
   }
 
  private:
   // Runs under the library's lock with no hold left, so no request is taking or giving a handle.
   void dropIdle() {
     std::lock_guard lock(mu_);
-    for (CURL* h : idle_) curlApi().easy_cleanup(h);
+    for (const PooledHandle& p : idle_) cleanupHandle(p);
     idle_.clear();
   }
 
   std::mutex mu_;
-  std::vector<CURL*> idle_;
+  std::vector<PooledHandle> idle_;
   CurlUnloadHook unloadHook_;  // last member: unregistered first, before the handles go
 };
 
 struct HandleLease {
   HandlePool& pool;
-  CURL* h;
+  PooledHandle p;
   ~HandleLease() {
-    if (h) pool.give(h);
+    if (p) pool.give(p);
   }
 };
+
+// Runs the transfer as curl_easy_perform would, without its wake-up descriptor: that one is
+// polled on every call but never used here, and this is one system call less per request.
+CURLcode perform(const PooledHandle& p) {
+  const CurlApi& api = curlApi();
+  if (api.multi_add_handle(p.multi, p.easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;  // stays unless libcurl reports the transfer done
+  for (;;) {
+    int running = 0;
+    if (api.multi_perform(p.multi, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (!running) {
+      int left = 0;
+      while (CURLMsg* msg = api.multi_info_read(p.multi, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == p.easy) result = msg->data.result;
+      }
+      break;
+    }
+    // Waits at most until libcurl's own next deadline.
+    if (api.multi_wait(p.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  api.multi_remove_handle(p.multi, p.easy);
+  return result;
+}
 
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curlApi().slist_free_all(l); }
@@ -236,8 +283,8 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   Slist list = toSlist(headers, suppress);
 
   HandleLease lease{pool, pool.take()};
-  CURL* h = lease.h;
-  if (!h) {
+  CURL* h = lease.p.easy;
+  if (!lease.p) {
     logProxyError("libcurl cannot start a transfer");
     return ex.respond(Response{502, {}, {}});
   }
@@ -276,7 +323,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
     }
   }
 
-  CURLcode rc = curlApi().easy_perform(h);
+  CURLcode rc = perform(lease.p);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
     logProxyError(t.bodyFailed  ? "reading the request body failed"
                   : t.cancelled ? "context canceled"
