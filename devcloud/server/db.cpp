@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <thread>
 
 namespace devcloud {
@@ -111,8 +112,15 @@ std::unique_lock<std::recursive_mutex> Db::hold() {
 }
 
 void Db::yieldToWaiting() {
-  // A waiter counts itself before it blocks, so once the count is zero each has had its turn.
-  while (waiting_.load() > 0) std::this_thread::yield();
+  // A waiter counts itself before it blocks, so once the count is zero each has had its turn. A
+  // waiter behind another thread's long transaction may take a while: no spinning meanwhile.
+  for (int turns = 0; waiting_.load() > 0; ++turns) {
+    if (turns < 100) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
 }
 
 std::vector<Row> Db::query(std::string_view sql, const std::vector<Value>& params) {

@@ -47,12 +47,15 @@ struct HeldHashes {
     auto inStore = entered.get_future();
     cloud.services().config.pendingPasswords->start(
         {{"cs_park", devcloud_test::kStaffPassword}, {"cs_choi", devcloud_test::kStaffPassword}},
-        devcloud::kTestPasswordCost, [this](const std::string& id, const std::string& hash) {
+        // The thread may outlive this object when a check fails early: after the constructor it uses
+        // only its own copy of the future and the database.
+        devcloud::kTestPasswordCost,
+        [&db = cloud.db(), entered = &entered, released = released](const std::string& id, const std::string& hash) {
           if (id == "cs_park") {
-            entered.set_value();
+            entered->set_value();
             released.wait();
           }
-          devcloud::storeSeededHash(cloud.db(), id, hash);
+          devcloud::storeSeededHash(db, id, hash);
         });
     inStore.wait();
   }
