@@ -95,8 +95,9 @@ productPid=$!
 waitForPort "$productPort" 10
 sleep 1
 idleRss=$(rssKb "$productPid")
-# Again once the collector's first cycle (2 s after start) has run: its first cloud call loads the
-# HTTP client and TLS library, which the first second does not see.
+# Again once the collector's first cycle (2 s after start) has run: its cloud calls load the HTTP
+# client and its TLS libraries, and the end of the cycle lets go of them; what stays (the libraries
+# that cannot be unloaded, the heap) the first second does not see.
 deadline=$((SECONDS + 15))
 until curl -sf "http://127.0.0.1:$productPort/api/local/worker/status" | grep -q '"last_sync_at":"[0-9]'; do
   ((SECONDS < deadline)) || { echo "bench: the collector's first cycle did not end within 15 s" >&2; exit 1; }
