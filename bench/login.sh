@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-cloud="$root/build/release/bin/brimvault-devcloud"
+cloud=${BENCH_LOGIN_CLOUD:-$root/build/release/bin/brimvault-devcloud}  # another build to compare against
 starts=${BENCH_LOGIN_STARTS:-5}   # fresh starts, each with a first login
 later=${BENCH_LOGIN_RUNS:-20}     # logins after the first, per start
 port=${BENCH_LOGIN_PORT:-18690}
