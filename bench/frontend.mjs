@@ -27,6 +27,8 @@ function pageFilesFetched() {
 const servers = await startServers();
 const browser = await chromium.launch(CHROMIUM_LAUNCH);
 const ready = [];
+// The login view's first contentful paint: the ready mark can come before the view is drawn.
+const drawn = [];
 const home = [];
 // The cloud's answer to the login call: mostly its password hashing (Argon2id), which is the cloud's
 // cost, not the page's; taken off each run's home time to give the page's own share.
@@ -42,6 +44,11 @@ try {
     await page.goto(PAGE_URL);
     await page.locator('html[data-ready="true"]').waitFor();
     const readyMs = await page.evaluate(() => performance.getEntriesByName('brimvault:ready')[0].startTime);
+    const drawnMs = await page.evaluate(async () => {
+      const first = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
+      for (let i = 0; i < 100 && first() === undefined; i++) await new Promise((r) => setTimeout(r, 20));
+      return first() ?? Number.NaN;
+    });
     await page.fill('#cUser', 'superadmin');
     await page.fill('#cPass', ADMIN_PASSWORD);
     await page.click('#btnLoginSubmit');
@@ -58,6 +65,7 @@ try {
     await context.close();
     if (i === 0) continue; // the first run warms the product's and the cloud's caches
     ready.push(readyMs);
+    drawn.push(drawnMs);
     home.push(homeMs);
     login.push(loginMs);
     pageShare.push(homeMs - loginMs);
@@ -67,5 +75,5 @@ try {
   await servers.stop();
 }
 console.log(
-  JSON.stringify({ runs, ready: stats(ready), home: stats(home), login: stats(login), pageShare: stats(pageShare), startFiles }),
+  JSON.stringify({ runs, ready: stats(ready), drawn: stats(drawn), home: stats(home), login: stats(login), pageShare: stats(pageShare), startFiles }),
 );

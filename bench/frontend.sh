@@ -37,6 +37,7 @@ summary=$(
   echo
   printf '%-46s %8s %8s %8s\n' "ms, $(field x runs | cut -d. -f1) runs after one warm-up" "median" "min" "max"
   printf '%-46s %8s %8s %8s\n' "navigation -> interactive login view" "$readyMedian" "$(field x ready.min)" "$(field x ready.max)"
+  printf '%-46s %8s %8s %8s\n' "  navigation -> login view first drawn" "$(field x drawn.median)" "$(field x drawn.min)" "$(field x drawn.max)"
   printf '%-46s %8s %8s %8s\n' "login submit -> home screen drawn" "$homeMedian" "$(field x home.min)" "$(field x home.max)"
   printf '%-46s %8s %8s %8s\n' "  of which the cloud's login answer" "$loginMedian" "$(field x login.min)" "$(field x login.max)"
   printf '%-46s %8s %8s %8s\n' "  the rest: the page's own share" "$shareMedian" "$(field x pageShare.min)" "$(field x pageShare.max)"
