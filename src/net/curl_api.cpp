@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 struct Library {
   std::mutex mu;
   std::atomic<int> users{0};
+  std::atomic<std::uint64_t> holdsBegun{0};
   std::atomic<Clock::rep> idleSince{0};  // when the last hold ended
   std::atomic<Clock::rep> idleRelease{std::chrono::duration_cast<Clock::duration>(kCurlIdleRelease).count()};
   void* handle = nullptr;  // under mu
@@ -122,6 +123,7 @@ void watch(int load) {
 
 CurlHold::CurlHold() {
   Library& l = lib();
+  l.holdsBegun.fetch_add(1, std::memory_order_relaxed);
   int users = l.users.load();
   while (users > 0) {
     if (l.users.compare_exchange_weak(users, users + 1)) return;
@@ -170,6 +172,15 @@ void setCurlIdleRelease(std::chrono::milliseconds after) {
 bool releaseCurlIfIdle() {
   Library& l = lib();
   std::lock_guard lock(l.mu);
+  return unloadIfIdleLocked(l);
+}
+
+bool releaseCurlWhenQuiet(std::chrono::milliseconds quiet) {
+  Library& l = lib();
+  const std::uint64_t begun = l.holdsBegun.load();
+  std::this_thread::sleep_for(quiet);
+  std::lock_guard lock(l.mu);
+  if (l.holdsBegun.load() != begun) return l.handle == nullptr;  // in use: the watcher decides later
   return unloadIfIdleLocked(l);
 }
 

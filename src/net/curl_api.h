@@ -70,6 +70,10 @@ void setCurlIdleRelease(std::chrono::milliseconds after);
 // Unloads the library now when nothing holds it; true when it is unloaded afterwards.
 bool releaseCurlIfIdle();
 
+// Waits `quiet`, then unloads the library when no hold began in that time and none is left: a burst
+// of calls from elsewhere (the page's, through the proxy) keeps it loaded. True when it is unloaded.
+bool releaseCurlWhenQuiet(std::chrono::milliseconds quiet);
+
 // Whether the library is loaded, and how often it has been loaded since the start.
 [[nodiscard]] bool curlLoaded();
 [[nodiscard]] int curlLoadCount();

@@ -54,8 +54,9 @@ class HttpClient {
 // The platform's client: libcurl on Linux, WinHTTP on Windows (system proxy and certificate store).
 std::shared_ptr<HttpClient> makeSystemHttpClient();
 
-// Lets go of the system client's libraries now when no call is using them (after a collection cycle,
-// say); the next call loads them again. Where the libraries stay loaded anyway it does nothing.
+// Lets go of the system client's libraries (after a collection cycle, say) unless another call uses
+// them or began within the last 100 ms, for which it waits; the next call loads them again. Where
+// the libraries stay loaded anyway it does nothing.
 void releaseIdleHttpClient();
 
 #ifndef _WIN32

@@ -159,6 +159,6 @@ std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlH
 
 std::shared_ptr<HttpClient> makeSystemHttpClient() { return makeCurlHttpClient(); }
 
-void releaseIdleHttpClient() { (void)releaseCurlIfIdle(); }
+void releaseIdleHttpClient() { (void)releaseCurlWhenQuiet(std::chrono::milliseconds(100)); }
 
 }  // namespace net

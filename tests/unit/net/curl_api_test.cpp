@@ -90,6 +90,23 @@ TEST_F(CurlLibrary, hooksRunBeforeTheUnloadWhileTheyAreRegistered) {
   EXPECT_EQ(ran, 1) << "a hook runs no more once it is gone";
 }
 
+TEST_F(CurlLibrary, aReleaseWhenQuietLeavesItToCallsThatKeepComing) {
+  { const net::CurlHold hold; }
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop) {
+      { const net::CurlHold hold; }
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  EXPECT_FALSE(net::releaseCurlWhenQuiet(50ms)) << "unloaded between the calls of a busy caller";
+  EXPECT_TRUE(net::curlLoaded());
+  stop = true;
+  busy.join();
+  EXPECT_TRUE(net::releaseCurlWhenQuiet(20ms));
+  EXPECT_FALSE(net::curlLoaded());
+}
+
 TEST_F(CurlLibrary, holdsFromManyThreadsWhileItIsUnloadedAndLoadedAgain) {
   net::setCurlIdleRelease(1ms);
   std::atomic<bool> stop{false};
