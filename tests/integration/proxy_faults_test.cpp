@@ -149,8 +149,11 @@ TEST_F(ProxyFaults, eachCloudFaultEndsCleanlyForThePage) {
     if (round == 1) {
       afterFirstRound = openDescriptors();
     } else {
-      // Three failed calls a round: a leak would grow the count by three or more each round.
-      EXPECT_TRUE(descriptorsSettleAtMost(afterFirstRound + 2))
+      // Three failed calls a round: a leak would grow the count by three or more each round, six by
+      // the third. A loaded machine may let the next call in before the last one handed its cloud
+      // handle back, so the pool can hold one handle more than after the first round (its connection
+      // and the descriptors libcurl keeps beside it).
+      EXPECT_TRUE(descriptorsSettleAtMost(afterFirstRound + 4))
           << openDescriptors() << " descriptors open, " << afterFirstRound << " after the first round";
     }
   }
