@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   const bool noErrors = errors == 0;
   const bool memoryOk = growth <= 0.10;
   const bool logOk = logBefore == static_cast<long long>(kWorkerLogLines) && logAfter == logBefore;
-  const bool leftOk = threadsAfter == threadsBefore && fdsAfter == fdsBefore;
+  // None left behind: the count may fall (the cloud library and its pooled connections are let go
+  // after a quiet spell), never grow.
+  const bool leftOk = threadsAfter <= threadsBefore && fdsAfter <= fdsBefore;
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
   std::printf("soak: %lld requests, %d keep-alive connections, %.1f s (%.0f req/s)\n", total, kConnections, seconds,
               static_cast<double>(total) / seconds);
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
               verdict(logOk));
   std::printf("  threads before/after           %lld / %lld  (after a warm-up of 640 requests)\n", threadsBefore,
               threadsAfter);
-  std::printf("  descriptors before/after       %lld / %lld  (goal: equal: %s)\n", fdsBefore, fdsAfter,
-              verdict(leftOk));
+  std::printf("  descriptors before/after       %lld / %lld  (goal: none left behind, threads too: %s)\n", fdsBefore,
+              fdsAfter, verdict(leftOk));
   return noErrors && memoryOk && logOk && leftOk ? 0 : 1;
 }
