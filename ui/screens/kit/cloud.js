@@ -5,6 +5,7 @@ import { listOf } from '../../core/order_logic.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
 import { JsonListSlicer } from './json_slices.js';
+import { readTextInPieces } from './read_in_pieces.js';
 
 /** The longest a task spends parsing a long list before the page gets its turn. */
 export const PARSE_SLICE_MS = 20;
@@ -25,9 +26,9 @@ export async function readCloudList(endpoint, key) {
 }
 
 /**
- * Reads a long cloud list as readCloudList does (same results for the same answers), but parses the
- * answer a slice at a time (kit/json_slices.js), so an answer of many megabytes never blocks the
- * page for long.
+ * Reads a long cloud list as readCloudList does (same results for the same answers), but decodes
+ * and parses the answer a slice at a time (kit/read_in_pieces.js, kit/json_slices.js), so an answer
+ * of many megabytes never blocks the page for long.
  * @param {string} endpoint path and query, query values already URI-encoded
  * @param {string} key the list's member in the answer
  * @returns {Promise<any[]|null>}
@@ -40,7 +41,7 @@ export async function readLongCloudList(endpoint, key) {
       await res.json();
       return [];
     }
-    text = await res.text();
+    text = await readTextInPieces(res, PARSE_SLICE_MS);
   } catch {
     return null;
   }
