@@ -1,13 +1,23 @@
-// Parsing a long list a slice at a time gives what JSON.parse gives, or fails where it throws.
+// Parsing a long list as it arrives, a slice at a time, gives what JSON.parse gives for the whole
+// text, or fails where it throws, however the text is cut into pieces.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JsonListSlicer } from '../../ui/screens/kit/json_slices.js';
 
-/** @param {string} text @param {number} chars @returns {{ok: boolean, value?: unknown, steps: number}} */
-function sliced(text, chars) {
-  const slicer = new JsonListSlicer(text, 'orders');
-  let steps = 1;
-  while (!slicer.step(chars)) steps += 1;
+/**
+ * Feeds `text` in pieces of `size` characters, reading up to `chars` a step, as the page does.
+ * @param {string} text @param {number} size @param {number} chars
+ * @returns {{ok: boolean, value?: unknown, steps: number}}
+ */
+function sliced(text, size, chars) {
+  const slicer = new JsonListSlicer('orders');
+  let steps = 0;
+  for (let at = 0; at < text.length; at += size) {
+    slicer.push(text.slice(at, at + size));
+    do steps += 1; while (!slicer.step(chars) && !slicer.starved);
+  }
+  slicer.end();
+  do steps += 1; while (!slicer.step(chars));
   return slicer.failed ? { ok: false, steps } : { ok: true, value: slicer.result, steps };
 }
 
@@ -48,17 +58,22 @@ test('long lists: sliced parsing agrees with JSON.parse', () => {
     { name: 'bad text outside the list', text: '{"orders":[1], nope}' },
     { name: 'not JSON at all', text: '<html>502</html>' },
     { name: 'empty text', text: '' },
+    { name: 'an escaped quote and backslashes at the cut of a piece', text: '{"orders":["a\\\\","b\\"c",{"d":"\\\\\\""}],"e":"\\""}' },
+    { name: 'a list after a long member', text: `{"note":"${'x'.repeat(300)}","orders":[${'1,'.repeat(900)}2]}` },
   ];
   for (const c of cases) {
-    for (const chars of [1, 7, 1 << 20]) {
-      const got = sliced(c.text, chars);
-      assert.deepEqual(got.ok ? { ok: true, value: got.value } : { ok: false }, whole(c.text), `${c.name} (${chars} chars a step)`);
+    for (const size of [1, 3, 64, 1 << 20]) {
+      for (const chars of [1, 7, 1 << 20]) {
+        const got = sliced(c.text, size, chars);
+        assert.deepEqual(got.ok ? { ok: true, value: got.value } : { ok: false }, whole(c.text),
+          `${c.name} (pieces of ${size}, ${chars} chars a step)`);
+      }
     }
   }
 });
 
 test('long lists: a long answer is read in many steps', () => {
-  const got = sliced(many, 1024);
+  const got = sliced(many, 1 << 20, 1024);
   assert.ok(got.steps > 20, `${got.steps} steps`);
   assert.equal(/** @type {any} */ (got.value).orders.length, 1001);
 });

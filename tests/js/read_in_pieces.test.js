@@ -1,8 +1,8 @@
-// A long answer decoded in pieces reads exactly as Response.text() reads it, however its bytes
+// A long answer handed on in pieces reads, joined, exactly as Response.text() reads it, however its bytes
 // arrive: characters split between chunks, a byte order mark, a bad sequence, pieces across a chunk.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readTextInPieces } from '../../ui/screens/kit/read_in_pieces.js';
+import { readInPieces } from '../../ui/screens/kit/read_in_pieces.js';
 
 /** @param {Uint8Array} bytes @param {number[]} cuts where the chunks end */
 function answer(bytes, cuts) {
@@ -37,7 +37,10 @@ test('decoding in pieces reads as Response.text() does', async () => {
   for (const c of cases) {
     const expected = await answer(c.bytes, c.cuts).text();
     for (const sliceMs of [0, 20]) {
-      assert.equal(await readTextInPieces(answer(c.bytes, c.cuts), sliceMs), expected, `${c.name}, ${sliceMs} ms`);
+      /** @type {string[]} */
+      const pieces = [];
+      await readInPieces(answer(c.bytes, c.cuts), sliceMs, (piece) => pieces.push(piece));
+      assert.equal(pieces.join(''), expected, `${c.name}, ${sliceMs} ms`);
     }
   }
 });

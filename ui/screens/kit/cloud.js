@@ -5,7 +5,8 @@ import { listOf } from '../../core/order_logic.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
 import { JsonListSlicer } from './json_slices.js';
-import { readTextInPieces } from './read_in_pieces.js';
+import { nextTask } from './next_task.js';
+import { readInPieces } from './read_in_pieces.js';
 
 /** The longest a task spends parsing a long list before the page gets its turn. */
 export const PARSE_SLICE_MS = 20;
@@ -27,31 +28,36 @@ export async function readCloudList(endpoint, key) {
 
 /**
  * Reads a long cloud list as readCloudList does (same results for the same answers), but decodes
- * and parses the answer a slice at a time (kit/read_in_pieces.js, kit/json_slices.js), so an answer
- * of many megabytes never blocks the page for long.
+ * and parses the answer a piece at a time as it arrives (kit/read_in_pieces.js, kit/json_slices.js),
+ * so an answer of many megabytes never blocks the page for long.
  * @param {string} endpoint path and query, query values already URI-encoded
  * @param {string} key the list's member in the answer
  * @returns {Promise<any[]|null>}
  */
 export async function readLongCloudList(endpoint, key) {
-  let text;
+  const slicer = new JsonListSlicer(key);
   try {
     const res = await safeCloudFetch(endpoint);
     if (!res.ok) {
       await res.json();
       return [];
     }
-    text = await readTextInPieces(res, PARSE_SLICE_MS);
+    // Each piece is read as it comes (a piece holds at most a few hundred elements), so the
+    // parsing runs while the rest of the answer is still on its way.
+    await readInPieces(res, PARSE_SLICE_MS, (piece) => {
+      slicer.push(piece);
+      while (!slicer.step(1 << 20) && !slicer.starved);
+    });
   } catch {
     return null;
   }
-  const slicer = new JsonListSlicer(text, key);
+  slicer.end();
   await new Promise((resolve) => {
     const step = () => {
       const started = performance.now();
       while (!slicer.step(65536)) {
         if (performance.now() - started >= PARSE_SLICE_MS) {
-          setTimeout(step, 0);
+          nextTask(step);
           return;
         }
       }

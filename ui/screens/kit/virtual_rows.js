@@ -2,6 +2,7 @@
 // only the rows in and near the view, between a spacer above and one below.
 import { byId } from '../../core/dom.js';
 import { escapeHtml } from '../../core/helpers.js';
+import { nextTask } from './next_task.js';
 import { TickedRows, holdsView, rowsInView, rowsToDraw } from './rows_window.js';
 
 /** Rows picked before the first drawing, so the first rows show at once. */
@@ -78,7 +79,7 @@ export function drawVirtualRows(live, id, source, pick, rowHtml, empty, check) {
       if (list.taken) list.grew();
       else if (list.rows.length > 0 || finished) list.takeOver();
       if (finished) resolve(undefined);
-      else setTimeout(step, 0);
+      else nextTask(step);
     };
     step();
   });
