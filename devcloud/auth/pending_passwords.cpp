@@ -21,15 +21,7 @@ void PendingPasswords::start(std::vector<Account> accounts, const PasswordCost& 
   // One thread: a login that comes meanwhile needs the other CPU for its own password check.
   worker_ = std::thread([this] {
     std::unique_lock lock(mu_);
-    for (std::size_t i = claimNext(lock); i != kNone; i = claimNext(lock)) {
-      lock.unlock();
-      try {
-        make(i);
-      } catch (...) {
-        // Kept for waitAll(); the account is released like the others.
-      }
-      lock.lock();
-    }
+    makeUnclaimed(lock);
   });
 }
 
@@ -78,17 +70,22 @@ void PendingPasswords::waitFor(const std::string& id) {
   }
 }
 
-void PendingPasswords::waitAll() {
-  std::unique_lock lock(mu_);
+void PendingPasswords::makeUnclaimed(std::unique_lock<std::mutex>& lock) {
   for (std::size_t i = claimNext(lock); i != kNone; i = claimNext(lock)) {
     lock.unlock();
     try {
       make(i);
     } catch (...) {
-      // Rethrown below, once no hash is in the making any more.
+      // Kept for waitAll(), which rethrows it once no hash is in the making; the account is
+      // released like the others.
     }
     lock.lock();
   }
+}
+
+void PendingPasswords::waitAll() {
+  std::unique_lock lock(mu_);
+  makeUnclaimed(lock);
   changed_.wait(lock, [&] {
     for (State s : state_) {
       if (s != State::Done) return false;

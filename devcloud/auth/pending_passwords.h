@@ -52,6 +52,8 @@ class PendingPasswords {
   void make(std::size_t i);
   // The index of the next account no one has begun, claimed for the caller; npos when none is left.
   std::size_t claimNext(std::unique_lock<std::mutex>& lock);
+  // Makes every hash no one has started yet, one after another; `lock` held between them.
+  void makeUnclaimed(std::unique_lock<std::mutex>& lock);
 
   std::mutex mu_;
   std::condition_variable changed_;
