@@ -5,10 +5,15 @@
 /** @type {Array<() => void>} */
 const queue = [];
 const channel = typeof MessageChannel === 'function' ? new MessageChannel() : null;
+// Under node (the tests) a port keeps the process alive: only while a task waits on it.
+const port = /** @type {any} */ (channel?.port1);
 if (channel) {
-  channel.port1.onmessage = () => queue.shift()?.();
-  // Under node (the tests) an open port would keep the process alive.
-  /** @type {any} */ (channel.port1).unref?.();
+  channel.port1.onmessage = () => {
+    const fn = queue.shift();
+    if (queue.length === 0) port.unref?.();
+    fn?.();
+  };
+  port.unref?.();
 }
 
 /**
@@ -21,6 +26,7 @@ export function nextTask(fn) {
     return;
   }
   queue.push(fn);
+  port.ref?.();
   channel.port2.postMessage(null);
 }
 
