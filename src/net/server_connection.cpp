@@ -230,18 +230,27 @@ void Connection::drainBody() {
   }
 }
 
+namespace {
+
+// Header or trailer lines, each "Name: value" and CRLF.
+void appendFields(std::string& out, const Headers& fields) {
+  for (const auto& f : fields) {
+    out += f.name;
+    out += ": ";
+    out += f.value;
+    out += "\r\n";
+  }
+}
+
+}  // namespace
+
 void Connection::writeHead(int status, const Headers& headers, std::string_view framing) {
   out_ += "HTTP/1.1 ";
   out_ += std::to_string(status);
   out_ += ' ';
   out_ += statusText(status);
   out_ += "\r\n";
-  for (const auto& h : headers) {
-    out_ += h.name;
-    out_ += ": ";
-    out_ += h.value;
-    out_ += "\r\n";
-  }
+  appendFields(out_, headers);
   if (!headers.has("Date")) {
     out_ += "Date: ";
     out_ += currentHttpDate();
@@ -313,12 +322,7 @@ bool Connection::writeBody(std::string_view data, bool flush) {
 bool Connection::endStream(const Headers& trailers) {
   if (framing_ == Framing::Chunked && !noBody_) {
     out_ += "0\r\n";
-    for (const auto& t : trailers) {
-      out_ += t.name;
-      out_ += ": ";
-      out_ += t.value;
-      out_ += "\r\n";
-    }
+    appendFields(out_, trailers);
     out_ += "\r\n";
   }
   return flushOut();
