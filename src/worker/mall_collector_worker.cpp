@@ -95,9 +95,9 @@ void MallCollectorWorker::setInterval(std::int64_t minutes) {
 }
 
 void MallCollectorWorker::triggerSync() {
-  if (triggerChan_.offer()) {
-    addLog("사용자 요청: 즉시 쇼핑몰 전체 수집/동기화 작업을 시작합니다.");
-  } else {
+  // Logged before the signal is visible: a scheduler waiting on the slot would otherwise begin the
+  // cycle, and log its first line, before this one.
+  if (!triggerChan_.offer([&] { addLog("사용자 요청: 즉시 쇼핑몰 전체 수집/동기화 작업을 시작합니다."); })) {
     addLog("이미 수집 작업이 대기 중이거나 실행 중입니다.");
   }
 }

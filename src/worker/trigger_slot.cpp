@@ -3,16 +3,6 @@
 
 namespace worker {
 
-bool TriggerSlot::offer() {
-  {
-    std::lock_guard lock(mu_);
-    if (signal_) return false;
-    signal_ = true;
-  }
-  changed_.notify_all();
-  return true;
-}
-
 TriggerSlot::Wake TriggerSlot::waitAndTake(std::optional<Clock::time_point> timerEnds) {
   std::unique_lock lock(mu_);
   auto ready = [&] { return signal_ || stopped_; };

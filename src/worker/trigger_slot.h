@@ -14,8 +14,22 @@ class TriggerSlot {
   using Clock = std::chrono::steady_clock;
   enum class Wake { Signal, Timer, Stopped };
 
-  // Puts a signal in without waiting; false when one was already waiting.
-  bool offer();
+  // Puts a signal in without waiting; false when one was already waiting. `announce` runs first,
+  // with the slot held, so what it logs comes before anything the woken scheduler logs.
+  template <typename Announce>
+  bool offer(Announce&& announce) {
+    {
+      std::lock_guard lock(mu_);
+      if (signal_) return false;
+      announce();
+      signal_ = true;
+    }
+    changed_.notify_all();
+    return true;
+  }
+  bool offer() {
+    return offer([] {});
+  }
 
   // Waits until a signal is there (and takes it), until `timerEnds` (never when unset), or until
   // stop(). A signal that is there when the timer also ran out is taken.
