@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { decideLogin, LOGIN_FAILED, loginFormError, PASSWORD_REQUIRED } from '../../ui/core/login.js';
-import { HASH_ITERATIONS, hashPassword, verifyPassword } from '../../ui/core/password.js';
+import { HASH_ITERATIONS, hashPassword, verifyPassword } from '../../ui/core/login.js';
 
 // Tests use a low cost; the cost is a parameter of the stored text.
 const FAST = 1000;

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { lineFields, pastedIdList, pastedLines, pastedRows } from '../../ui/core/pasted.js';
-import { buildCsv, excelSafeText } from '../../ui/core/csv.js';
+import { buildCsv, excelSafeText } from '../../ui/core/helpers.js';
 import { safeUrl } from '../../ui/core/urls.js';
 import { failureReason, localSaveSucceeded, stepNotice, writeOutcome } from '../../ui/core/outcome.js';
 import { resolveOrder } from '../../ui/core/order_logic.js';

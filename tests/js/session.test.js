@@ -1,7 +1,7 @@
 // The session in browser storage, kept or for this window only.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clearSession, storedSession, storedToken, storeSession, TOKEN_KEY, USER_KEY } from '../../ui/core/session.js';
+import { clearSession, storedSession, storedToken, storeSession, TOKEN_KEY, USER_KEY } from '../../ui/core/login.js';
 
 function stores() {
   const make = () => {

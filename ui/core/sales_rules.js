@@ -1,7 +1,7 @@
 // Rules of the sales screens, without the page: the summary's date presets, query and KPI texts,
 // the tally built from the order list when the summary cannot be read, the sell-out forecast and
 // the CSV rows of both screens.
-import { buildCsv } from './csv.js';
+import { buildCsv } from './helpers.js';
 import { comma } from './helpers.js';
 import { localDateText } from './order_logic.js';
 

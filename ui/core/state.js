@@ -3,8 +3,7 @@ import { buildAuthHeaders, readLocalDocument, writeLocalDocument } from './api.j
 import { showNotice } from './dom.js';
 import { createSaveQueue, defaultErpState, mendErpState, mergeErpState, readStoredAnswer } from './erp_state.js';
 import { inferWarehouse } from './helpers.js';
-import { hashPassword } from './password.js';
-import { browserStores, storedToken } from './session.js';
+import { browserStores, hashPassword, storedToken } from './login.js';
 
 /**
  * @typedef {{cloudBaseUrl: string, imageHostBaseUrl: string, defaultStaffPassword: string,

@@ -6,9 +6,7 @@ import { byId, onAction, setText, showNotice } from '../core/dom.js';
 import { handOverLoginForm } from '../core/form_guard.js';
 import { hostOf } from '../core/helpers.js';
 import { modeChangeOutcome } from '../core/home_logic.js';
-import { decideLogin, loginFormError } from '../core/login.js';
-import { verifyPassword } from '../core/password.js';
-import { browserStores, storedSession, USER_KEY } from '../core/session.js';
+import { browserStores, decideLogin, loginFormError, storedSession, USER_KEY, verifyPassword } from '../core/login.js';
 import { erp, localStateReady, page, settings } from '../core/state.js';
 
 // The workstation's modules that the login view does not load, relative to this file. They are

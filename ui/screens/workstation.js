@@ -2,7 +2,7 @@
 // leaving the workstation, and the wiring of the home screen, the update line and the sidebar.
 import { setText, setVisible, onAction } from '../core/dom.js';
 import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
-import { browserStores, clearSession, storeSession } from '../core/session.js';
+import { browserStores, clearSession, storeSession } from '../core/login.js';
 import { page } from '../core/state.js';
 import { renderDynamicScreen } from './dispatch.js';
 import {

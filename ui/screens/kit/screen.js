@@ -66,7 +66,7 @@ export function loadScreenStyles(href) {
 }
 
 /**
- * Saves rows as an Excel-safe CSV file (see core/csv.js).
+ * Saves rows as an Excel-safe CSV file (see core/helpers.js).
  * @param {string} filename
  * @param {string[]} headers
  * @param {unknown[][]} rows

@@ -4,7 +4,7 @@
 import { byId, onAction, setText, setVisible, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { ERP_MENU_CATALOG, isSuperOrAdmin } from '../../core/menu.js';
-import { hashPassword } from '../../core/password.js';
+import { hashPassword } from '../../core/login.js';
 import {
   ADMIN_ONLY_TEXT, applyStaffSave, editingTitle, grantCountText, presetMenuIds, previewText, readStaffForm, staffSavedText,
   tickedForGrants,
