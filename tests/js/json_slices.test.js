@@ -77,3 +77,33 @@ test('long lists: a long answer is read in many steps', () => {
   assert.ok(got.steps > 20, `${got.steps} steps`);
   assert.equal(/** @type {any} */ (got.value).orders.length, 1001);
 });
+
+test('long lists: a cut anywhere in strings, escapes and brackets changes nothing', () => {
+  const cases = [
+    { name: 'escaped quotes and backslash runs', text: '{"orders":["\\\\\\"","\\\\\\\\","a\\\\\\\\\\"b\\"","\\"",""],"k":"\\\\"}' },
+    { name: 'strings holding brackets, commas and colons', text: '{"orders":["[,]",{"a":"}{,:"},[",]"]],"n":"]"}' },
+    { name: 'a name with escapes and a value that looks like the name', text: '{"x\\"":"orders","orders":[{"\\\\":"\\u005d"}],"y":[",","]"]}' },
+    { name: 'unicode escapes and surrogate pairs', text: '{"orders":["\\ud83d\\ude00","😀","\\u0022"]}' },
+    { name: 'a string never closed after a backslash', text: '{"orders":["a\\"]}' },
+    { name: 'a backslash run that leaves the quote open', text: '{"orders":["\\\\\\"]}' },
+  ];
+  for (const c of cases) {
+    for (let cut = 0; cut <= c.text.length; cut++) {
+      for (const chars of [1, 1 << 20]) {
+        const slicer = new JsonListSlicer('orders');
+        for (const piece of [c.text.slice(0, cut), c.text.slice(cut)]) {
+          slicer.push(piece);
+          while (!slicer.step(chars) && !slicer.starved);
+        }
+        slicer.end();
+        while (!slicer.step(chars));
+        const got = slicer.failed ? { ok: false } : { ok: true, value: slicer.result };
+        assert.deepEqual(got, whole(c.text), `${c.name} (cut at ${cut}, ${chars} chars a step)`);
+      }
+    }
+    for (const size of [2, 5]) {
+      const got = sliced(c.text, size, 3);
+      assert.deepEqual(got.ok ? { ok: true, value: got.value } : { ok: false }, whole(c.text), `${c.name} (pieces of ${size})`);
+    }
+  }
+});
