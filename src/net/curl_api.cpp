@@ -82,6 +82,8 @@ void loadLocked(Library& l) {
   bind(handle, "curl_multi_perform", api.multi_perform);
   bind(handle, "curl_multi_wait", api.multi_wait);
   bind(handle, "curl_multi_info_read", api.multi_info_read);
+  bind(handle, "curl_multi_setopt", api.multi_setopt);
+  bind(handle, "curl_multi_socket_action", api.multi_socket_action);
   // curl_global_init is not thread-safe: it runs here under the lock, before any hold exists.
   api.global_init(CURL_GLOBAL_DEFAULT);
   l.api = api;

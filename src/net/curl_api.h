@@ -33,6 +33,8 @@ struct CurlApi {
   decltype(&::curl_multi_perform) multi_perform;
   decltype(&::curl_multi_wait) multi_wait;
   decltype(&::curl_multi_info_read) multi_info_read;
+  CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
+  decltype(&::curl_multi_socket_action) multi_socket_action;
 };
 
 // Keeps the library loaded (loading it first when needed) for as long as it lives. Every use of

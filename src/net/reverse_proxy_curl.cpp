@@ -6,10 +6,15 @@
 #include "net/proxy_internal.h"
 #include "net/reverse_proxy.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "util/strings.h"
@@ -24,17 +29,62 @@ std::string curlErrorText(int rc, const char* errbuf) {
 
 namespace {
 
-// A transfer's handle with the multi handle that drives it and keeps its connections.
+// What libcurl asks the transfer's loop to wait for: its sockets (told through the multi handle's
+// socket callback) and its next deadline (the timer callback).
+struct SocketWaits {
+  static constexpr int kMax = 4;  // a transfer uses one or two sockets (two while connecting)
+  pollfd fds[kMax] = {};
+  int count = 0;
+  bool overflow = false;  // more sockets than kMax: the loop then lets libcurl look at all of them
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
+  auto* w = static_cast<SocketWaits*>(userp);
+  int i = 0;
+  while (i < w->count && w->fds[i].fd != s) ++i;
+  if (what == CURL_POLL_REMOVE) {
+    if (i < w->count) w->fds[i] = w->fds[--w->count];
+    return 0;
+  }
+  if (i == w->count) {
+    if (w->count == SocketWaits::kMax) {
+      w->overflow = true;
+      return 0;
+    }
+    ++w->count;
+  }
+  const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+  w->fds[i] = pollfd{s, events, 0};
+  return 0;
+}
+
+int onTimer(CURLM*, long ms, void* userp) {
+  auto* w = static_cast<SocketWaits*>(userp);
+  if (ms < 0) {
+    w->deadline.reset();
+  } else {
+    w->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  }
+  return 0;
+}
+
+// A transfer's handle with the multi handle that drives it and keeps its connections. Lives at one
+// address for its whole life: the multi handle's callbacks point at its waits.
 struct PooledHandle {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
-  explicit operator bool() const { return easy && multi; }
+  SocketWaits waits;
 };
 
-void cleanupHandle(PooledHandle p) {
-  if (p.easy) curlApi().easy_cleanup(p.easy);
-  if (p.multi) curlApi().multi_cleanup(p.multi);  // closes the connections it kept
-}
+struct HandleDeleter {
+  void operator()(PooledHandle* p) const {
+    if (p->easy) curlApi().easy_cleanup(p->easy);
+    if (p->multi) curlApi().multi_cleanup(p->multi);  // closes the connections it kept
+    delete p;
+  }
+};
+using Handle = std::unique_ptr<PooledHandle, HandleDeleter>;
 
 // Handles keep their connections to the cloud server alive between requests. Taking and giving
 // back happen under a CurlHold; when the library is about to be unloaded, the idle handles go first.
@@ -45,97 +95,65 @@ class HandlePool {
   HandlePool& operator=(const HandlePool&) = delete;
 
   // A handle ready for a new transfer; empty when libcurl cannot make one.
-  PooledHandle take() {
-    PooledHandle p;
+  Handle take() {
+    Handle p;
     {
       std::lock_guard lock(mu_);
       if (!idle_.empty()) {
-        p = idle_.back();
+        p = std::move(idle_.back());
         idle_.pop_back();
       }
     }
     if (p) {
-      curlApi().easy_reset(p.easy);  // outside the lock: other requests need not wait for it
+      curlApi().easy_reset(p->easy);  // outside the lock: other requests need not wait for it
       return p;
     }
-    p.easy = curlApi().easy_init();
-    p.multi = curlApi().multi_init();
-    if (!p) {
-      cleanupHandle(p);
-      return {};
-    }
+    p.reset(new PooledHandle);
+    p->easy = curlApi().easy_init();
+    p->multi = curlApi().multi_init();
+    if (!p->easy || !p->multi) return {};
+    const CurlApi& api = curlApi();
+    api.multi_setopt(p->multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+    api.multi_setopt(p->multi, CURLMOPT_SOCKETDATA, &p->waits);
+    api.multi_setopt(p->multi, CURLMOPT_TIMERFUNCTION, onTimer);
+    api.multi_setopt(p->multi, CURLMOPT_TIMERDATA, &p->waits);
     return p;
   }
-  void give(PooledHandle p) {
-    {
-      std::lock_guard lock(mu_);
-      if (idle_.size() < 32) {
-        idle_.push_back(p);
-        return;
-      }
-    }
-    cleanupHandle(p);
+  void give(Handle p) {
+    std::lock_guard lock(mu_);
+    if (idle_.size() < 32) idle_.push_back(std::move(p));
+    // else the parameter cleans it up on the way out, after the lock and still under the caller's hold
   }
   ~HandlePool() {
-    std::vector<PooledHandle> idle;
+    std::vector<Handle> idle;
     {
       std::lock_guard lock(mu_);
       idle.swap(idle_);
     }
     if (idle.empty()) return;
     const CurlHold hold;  // not under mu_: an unload takes the library's lock, then mu_
-    for (const PooledHandle& p : idle) cleanupHandle(p);
+    idle.clear();
   }
 
  private:
   // Runs under the library's lock with no hold left, so no request is taking or giving a handle.
   void dropIdle() {
     std::lock_guard lock(mu_);
-    for (const PooledHandle& p : idle_) cleanupHandle(p);
     idle_.clear();
   }
 
   std::mutex mu_;
-  std::vector<PooledHandle> idle_;
+  std::vector<Handle> idle_;
   CurlUnloadHook unloadHook_;  // last member: unregistered first, before the handles go
 };
 
 struct HandleLease {
   HandlePool& pool;
-  PooledHandle p;
+  Handle p;
   ~HandleLease() {
-    if (p) pool.give(p);
+    if (p) pool.give(std::move(p));
   }
 };
-
-// Runs the transfer as curl_easy_perform would, without its wake-up descriptor: that one is
-// polled on every call but never used here, and this is one system call less per request.
-CURLcode perform(const PooledHandle& p) {
-  const CurlApi& api = curlApi();
-  if (api.multi_add_handle(p.multi, p.easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_FAILED_INIT;  // stays unless libcurl reports the transfer done
-  for (;;) {
-    int running = 0;
-    if (api.multi_perform(p.multi, &running) != CURLM_OK) {
-      result = CURLE_OUT_OF_MEMORY;
-      break;
-    }
-    if (!running) {
-      int left = 0;
-      while (CURLMsg* msg = api.multi_info_read(p.multi, &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == p.easy) result = msg->data.result;
-      }
-      break;
-    }
-    // Waits at most until libcurl's own next deadline.
-    if (api.multi_wait(p.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-      result = CURLE_OUT_OF_MEMORY;
-      break;
-    }
-  }
-  api.multi_remove_handle(p.multi, p.easy);
-  return result;
-}
 
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curlApi().slist_free_all(l); }
@@ -169,11 +187,6 @@ struct Transfer {
   bool cancelled = false;
   bool sentWhole = false;  // head and whole body went out as one answer
   bool bodyFailed = false;  // the page's request body broke off on its way through
-  std::chrono::steady_clock::time_point nextGoneCheck = std::chrono::steady_clock::now() + kGoneCheckEvery;
-
-  // Asking the socket whether the client left is a system call, and libcurl reports progress
-  // several times per exchange: a short exchange never asks, a long one asks this often.
-  static constexpr std::chrono::milliseconds kGoneCheckEvery{20};
 
   // Sends the head; with the body's first piece when that piece is the whole declared body (the
   // usual small JSON answer), so head and body leave in one write instead of two.
@@ -247,18 +260,78 @@ size_t onUpload(char* data, size_t size, size_t n, void* userdata) {
   return static_cast<size_t>(got);
 }
 
-int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(userdata);
-  // Once the whole answer is out, a page closing its connection is no failure of this call.
-  if (t->sentWhole) return 0;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < t->nextGoneCheck) return 0;
-  t->nextGoneCheck = now + Transfer::kGoneCheckEvery;
-  if (t->ex.clientGone()) {
-    t->cancelled = true;
-    return 1;
+// Runs the transfer as curl_easy_perform would, waiting on the sockets libcurl names. Told which
+// socket is ready, libcurl reads it without asking the kernel again (curl_multi_perform polls the
+// socket once more before it reads, and curl_multi_wait polls a wake-up descriptor as well); and
+// whether the page has gone is asked here rather than from libcurl's progress callback.
+CURLcode perform(PooledHandle& p, Transfer& t) {
+  using Clock = std::chrono::steady_clock;
+  const CurlApi& api = curlApi();
+  // Not cleared between transfers: libcurl tells of a kept connection's socket only when its wants change.
+  SocketWaits& w = p.waits;
+  if (api.multi_add_handle(p.multi, p.easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;  // stays unless libcurl reports the transfer done
+  int running = 0;
+  w.deadline.reset();  // the timer is one-shot: running it may set the next one, or none
+  CURLMcode mc = api.multi_socket_action(p.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  // Asking the socket whether the page left is a system call: a short exchange never asks, a long
+  // one asks this often, and at least once a second while it waits.
+  constexpr auto kGoneCheckEvery = std::chrono::milliseconds(20);
+  auto nextGoneCheck = Clock::now() + kGoneCheckEvery;
+  while (mc == CURLM_OK && running) {
+    int waitMs = 1000;
+    if (w.deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*w.deadline - Clock::now()).count();
+      waitMs = static_cast<int>(std::clamp<long long>(left, 0, waitMs));
+    }
+    if (w.overflow) {
+      // More sockets than the list holds (not seen in practice): libcurl waits on all of them itself.
+      if (api.multi_wait(p.multi, nullptr, 0, waitMs, nullptr) == CURLM_OK) {
+        mc = api.multi_perform(p.multi, &running);
+      } else {
+        mc = CURLM_INTERNAL_ERROR;
+      }
+      continue;
+    }
+    const int ready = ::poll(w.fds, static_cast<nfds_t>(w.count), waitMs);
+    if (ready < 0 && errno != EINTR) {
+      mc = CURLM_INTERNAL_ERROR;
+      break;
+    }
+    if (ready > 0) {
+      pollfd fired[SocketWaits::kMax];  // a copy: the calls below may change the list
+      const int n = w.count;
+      std::copy(w.fds, w.fds + n, fired);
+      for (int i = 0; i < n && mc == CURLM_OK; ++i) {
+        const short re = fired[i].revents;
+        if (!re) continue;
+        const int bits = ((re & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) | ((re & POLLOUT) ? CURL_CSELECT_OUT : 0) |
+                         ((re & (POLLERR | POLLNVAL)) ? CURL_CSELECT_ERR : 0);
+        mc = api.multi_socket_action(p.multi, fired[i].fd, bits, &running);
+      }
+    }
+    const auto now = Clock::now();
+    if (mc == CURLM_OK && running && w.deadline && now >= *w.deadline) {
+      w.deadline.reset();
+      mc = api.multi_socket_action(p.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    // Once the whole answer is out, a page closing its connection is no failure of this call.
+    if (mc == CURLM_OK && running && !t.sentWhole && now >= nextGoneCheck) {
+      nextGoneCheck = now + kGoneCheckEvery;
+      if (t.ex.clientGone()) {
+        t.cancelled = true;
+        result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+    }
   }
-  return 0;
+  int left = 0;
+  while (CURLMsg* msg = api.multi_info_read(p.multi, &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == p.easy) result = msg->data.result;
+  }
+  if (mc != CURLM_OK) result = CURLE_OUT_OF_MEMORY;
+  api.multi_remove_handle(p.multi, p.easy);
+  return result;
 }
 
 // ---- ordinary forwarding -----------------------------------------------------------------------
@@ -283,11 +356,11 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   Slist list = toSlist(headers, suppress);
 
   HandleLease lease{pool, pool.take()};
-  CURL* h = lease.p.easy;
   if (!lease.p) {
     logProxyError("libcurl cannot start a transfer");
     return ex.respond(Response{502, {}, {}});
   }
+  CURL* h = lease.p->easy;
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
@@ -302,9 +375,6 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curlApi().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curlApi().easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curlApi().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (req.method == "HEAD") {
     curlApi().easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
@@ -323,7 +393,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
     }
   }
 
-  CURLcode rc = perform(lease.p);
+  CURLcode rc = perform(*lease.p, t);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
     logProxyError(t.bodyFailed  ? "reading the request body failed"
                   : t.cancelled ? "context canceled"
