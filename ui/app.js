@@ -11,8 +11,8 @@ import { downloadCSV, installDelegation, showNotice } from './core/dom.js';
 import { calcByteLen, comma, escapeHtml } from './core/helpers.js';
 import { isSuperOrAdmin } from './core/menu.js';
 import {
-  initAppModeSelector, initAuth, initClientVersion, loadWorkstation, showCloudHost, syncModeToWorker,
-  updateModeVisuals, warmWorkstationFonts,
+  initAppModeSelector, initAuth, initClientVersion, loadWorkstation, restoreSession, showCloudHost, syncModeToWorker,
+  updateModeVisuals, warmWorkstationFonts, wireLoginForm,
 } from './screens/shell.js';
 
 Object.assign(window, {
@@ -27,25 +27,35 @@ function markReady() {
 }
 
 // The form works before the stored state and the host facts are in: a login waits for the state
-// itself (shell.js), and a kept session is restored once both the state and the workstation are in.
-async function start() {
+// itself (shell.js). Without a kept session the page is marked ready as soon as the form is wired,
+// and what the form does not need is started after the mark; a kept session is restored once the
+// state and the workstation are in, and the mark follows it.
+function start() {
   applySettings(CONFIG);
   setCloudBaseUrl(CONFIG.cloudBaseUrl);
   installDelegation();
+  initAppModeSelector();
+  const kept = wireLoginForm();
+  if (!kept) markReady();
   showCloudHost();
   void localStateReady();
   void initClientVersion();
-  initAppModeSelector();
-  const restored = initAuth();
   // A failed load shows with the next login, which waits for it.
   loadWorkstation().catch(() => {});
-  await restored;
-  markReady();
-  warmWorkstationFonts();
+  if (!kept) {
+    warmWorkstationFonts();
+    return;
+  }
+  restoreSession(kept)
+    .catch(() => {})
+    .finally(() => {
+      markReady();
+      warmWorkstationFonts();
+    });
 }
 
 if (document.readyState === 'loading') {
-  document.addEventListener('DOMContentLoaded', () => void start());
+  document.addEventListener('DOMContentLoaded', start);
 } else {
-  void start();
+  start();
 }

@@ -57,7 +57,7 @@ test('every module the page loads at start is preloaded, and no screen module is
 test('the workstation modules that shell.js asks for are exactly those the login view does not load', () => {
   const shell = fs.readFileSync(path.join(root, 'ui/screens/shell.js'), 'utf8');
   const listText = /const WORKSTATION_MODULES = Object\.freeze\(\[([^\]]*)\]\)/.exec(shell)?.[1] ?? '';
-  const listed = new Set([...listText.matchAll(/'\.\/([^']+)'/g)].map((m) => `screens/${m[1]}`));
+  const listed = new Set([...listText.matchAll(/'(\.\.?\/[^']+)'/g)].map((m) => path.posix.join('screens', m[1])));
   const start = startModules();
   assert.ok(!start.has('screens/workstation.js'), 'the workstation is not in the login view\'s graph');
   const needed = [...staticGraph('screens/workstation.js')].filter((m) => !start.has(m));

@@ -5,7 +5,6 @@ import { cloudJson, getLocalJson, postLocalForAnswer } from '../core/api.js';
 import { byId, onAction, setText, showNotice } from '../core/dom.js';
 import { handOverLoginForm } from '../core/form_guard.js';
 import { hostOf } from '../core/helpers.js';
-import { modeChangeOutcome } from '../core/home_logic.js';
 import { browserStores, decideLogin, loginFormError, storedSession, USER_KEY, verifyPassword } from '../core/login.js';
 import { erp, localStateReady, page, settings } from '../core/state.js';
 
@@ -14,6 +13,7 @@ import { erp, localStateReady, page, settings } from '../core/state.js';
 // trip instead of one per level (a test keeps this list equal to workstation.js's imports).
 const WORKSTATION_MODULES = Object.freeze([
   './workstation.js', './home.js', './sidebar.js', './dispatch.js', './templates.js', './updater.js',
+  '../core/home_logic.js',
 ]);
 
 /** @type {Promise<typeof import('./workstation.js')>|null} */
@@ -55,7 +55,13 @@ export async function initClientVersion() {
  * @param {string} mode
  */
 export async function syncModeToWorker(mode) {
-  return modeChangeOutcome(mode, await postLocalForAnswer('/api/local/worker/mode', { mode }));
+  // The outcome's texts live with the collector panel's (core/home_logic.js), which the workstation
+  // loads; asked for here rather than imported, it is one module fewer before the login form works.
+  const [{ modeChangeOutcome }, answer] = await Promise.all([
+    import('../core/home_logic.js'),
+    postLocalForAnswer('/api/local/worker/mode', { mode }),
+  ]);
+  return modeChangeOutcome(mode, answer);
 }
 
 /**
@@ -194,23 +200,37 @@ function quickLogin(which) {
 }
 
 /**
- * Wires the login form and the quick-login buttons (a submit held by the form guard runs now), then
- * restores a kept session: that waits for the stored document and the workstation's modules.
- * Resolves once the form works, or once a kept session has entered the workstation.
+ * Wires the login form and the quick-login buttons. Gives the kept session to restore, or null when
+ * there is none: the form then works from here on, and a submit held by the form guard runs now.
+ * @returns {{token: string, user: Record<string, any>}|null}
  */
-export async function initAuth() {
+export function wireLoginForm() {
   onAction('submit', 'login', () => submitLogin());
   onAction('click', 'quick-login', (el) => quickLogin(el.dataset.preset === 'company' ? 'company' : 'admin'));
-  const stores = browserStores();
-  const kept = storedSession(stores);
-  if (!kept) {
+  const kept = storedSession(browserStores());
+  if (!kept) handOverLoginForm(() => void submitLogin());
+  return kept;
+}
+
+/**
+ * Restores a kept session once the stored document and the workstation's modules are in, then
+ * hands the form over; also when the restore fails, so the login view never keeps holding submits.
+ * @param {{token: string, user: Record<string, any>}} kept
+ */
+export async function restoreSession(kept) {
+  try {
+    await localStateReady();
+    const { enterWorkstation } = await loadWorkstation();
+    await enterWorkstation(kept.user, kept.token, browserStores().local.getItem(USER_KEY) !== null);
+  } finally {
     handOverLoginForm(() => void submitLogin());
-    return;
   }
-  await localStateReady();
-  const { enterWorkstation } = await loadWorkstation();
-  await enterWorkstation(kept.user, kept.token, stores.local.getItem(USER_KEY) !== null);
-  handOverLoginForm(() => void submitLogin());
+}
+
+/** Wires the login form and restores a kept session; resolves once the form works or the session is in. */
+export async function initAuth() {
+  const kept = wireLoginForm();
+  if (kept) await restoreSession(kept);
 }
 
 /** The footer names the cloud server the build talks to. */

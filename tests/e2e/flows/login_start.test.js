@@ -71,3 +71,17 @@ test('a local login sent while the stored state is on its way waits for its acco
   await expect(workstation.view).toBeVisible();
   expect((await loginPage.storedSession()).localToken).toMatch(/^local-session-\d+$/);
 });
+
+test('a kept session that cannot be restored leaves a login form that answers', async ({ page, loginPage }) => {
+  await page.addInitScript(() => {
+    localStorage.setItem('orbex_staff_token', 'kept-token');
+    localStorage.setItem('orbex_staff_user', JSON.stringify({ username: 'superadmin' }));
+  });
+  // The workstation's modules never arrive, so the restore fails.
+  await page.route('**/ui/screens/workstation.js', (route) => route.abort());
+  await page.goto('/');
+  await page.locator('html[data-ready="true"]').waitFor({ state: 'attached' });
+  await loginPage.logIn('superadmin', ADMIN_PASSWORD);
+  // The submit is answered (the workstation cannot open), not held by the form guard for ever.
+  await expect(loginPage.error).toBeVisible();
+});
