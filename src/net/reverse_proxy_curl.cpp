@@ -69,12 +69,58 @@ int onTimer(CURLM*, long ms, void* userp) {
   return 0;
 }
 
+// The request's header list for libcurl, in memory the pooled handle keeps, so a request reuses what
+// the one before it allocated (curl_slist_append makes two blocks per line). libcurl only reads the
+// list, during the transfer. "Name;" sends an empty value, "Name:" keeps libcurl from sending its own.
+class HeaderLines {
+ public:
+  curl_slist* build(const Headers& headers, const char* const* suppress, std::size_t suppressCount) {
+    text_.clear();
+    ends_.clear();
+    for (const auto& h : headers) {
+      text_ += h.name;
+      if (h.value.empty()) {
+        text_ += ';';
+      } else {
+        text_ += ": ";
+        text_ += h.value;
+      }
+      endLine();
+    }
+    for (std::size_t i = 0; i < suppressCount; ++i) {
+      text_ += suppress[i];
+      text_ += ':';
+      endLine();
+    }
+    // The text is complete, so pointers into it stay valid until the next build.
+    nodes_.assign(ends_.size(), curl_slist{});
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      nodes_[i].data = text_.data() + start;
+      nodes_[i].next = i + 1 < nodes_.size() ? &nodes_[i + 1] : nullptr;
+      start = ends_[i];
+    }
+    return nodes_.empty() ? nullptr : nodes_.data();
+  }
+
+ private:
+  void endLine() {
+    text_ += '\0';
+    ends_.push_back(text_.size());
+  }
+
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<curl_slist> nodes_;
+};
+
 // A transfer's handle with the multi handle that drives it and keeps its connections. Lives at one
 // address for its whole life: the multi handle's callbacks point at its waits.
 struct PooledHandle {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   SocketWaits waits;
+  HeaderLines headerLines;
 };
 
 struct HandleDeleter {
@@ -154,22 +200,6 @@ struct HandleLease {
     if (p) pool.give(std::move(p));
   }
 };
-
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curlApi().slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-// libcurl's header list: "Name;" sends an empty value, "Name:" keeps libcurl from sending its own.
-Slist toSlist(const Headers& headers, const std::vector<const char*>& suppress) {
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) {
-    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    list = curlApi().slist_append(list, line.c_str());
-  }
-  for (const char* name : suppress) list = curlApi().slist_append(list, (std::string(name) + ":").c_str());
-  return Slist(list);
-}
 
 // One forwarded exchange: collects the answer's head from curl and streams its body to the client.
 struct Transfer {
@@ -349,11 +379,6 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   // The page's body is already on its way (the server confirmed it to the page where asked), so the
   // cloud server is not asked to confirm it again.
   headers.remove("Expect");
-  // Keep libcurl from adding headers the page did not send.
-  std::vector<const char*> suppress = {"Expect"};
-  if (!headers.has("Accept")) suppress.push_back("Accept");
-  if (!headers.has("Content-Type")) suppress.push_back("Content-Type");
-  Slist list = toSlist(headers, suppress);
 
   HandleLease lease{pool, pool.take()};
   if (!lease.p) {
@@ -361,6 +386,12 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
     return ex.respond(Response{502, {}, {}});
   }
   CURL* h = lease.p->easy;
+  // Keep libcurl from adding headers the page did not send.
+  const char* suppress[3] = {"Expect"};
+  std::size_t suppressCount = 1;
+  if (!headers.has("Accept")) suppress[suppressCount++] = "Accept";
+  if (!headers.has("Content-Type")) suppress[suppressCount++] = "Content-Type";
+  curl_slist* list = lease.p->headerLines.build(headers, suppress, suppressCount);
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string url = target.origin() + req.rawPath;
   if (!req.rawQuery.empty()) url += "?" + req.rawQuery;
@@ -369,7 +400,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   curlApi().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list);
   curlApi().easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curlApi().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
   curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &t);
