@@ -30,9 +30,10 @@ RouteMatch Router::match(const std::string& path) const {
   // "/ui" names the subtree "/ui/" when no exact route takes it.
   if (clean.back() != '/') {
     bool exact = false, subtree = false;
+    const std::string dir = clean + "/";  // made once: per pattern it was an allocation per request
     for (const auto& p : patterns_) {
       exact = exact || p == clean;
-      subtree = subtree || p == clean + "/";
+      subtree = subtree || p == dir;
     }
     if (subtree && !exact) return {RouteMatch::Kind::Redirect, -1, clean + "/"};
   }
