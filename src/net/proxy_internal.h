@@ -36,7 +36,7 @@ struct ClientHead {
   long long length = -1;
   bool flushEach = false;
 };
-[[nodiscard]] ClientHead clientHead(const Headers& answer);
+[[nodiscard]] ClientHead clientHead(Headers answer);
 
 #ifdef _WIN32
 // The WinHTTP client the proxy forwards with: like the system client, but it sends no User-Agent of

@@ -3,6 +3,7 @@
 #include "net/proxy_internal.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "util/logger.h"
 #include "util/strings.h"
@@ -125,9 +126,9 @@ std::string announcedTrailers(const Headers& headers) {
   return joined;
 }
 
-ClientHead clientHead(const Headers& answer) {
+ClientHead clientHead(Headers answer) {
   ClientHead head;
-  head.headers = answer;
+  head.headers = std::move(answer);
   const std::string announced = announcedTrailers(head.headers);
   if (auto cl = head.headers.find("Content-Length")) {
     try {

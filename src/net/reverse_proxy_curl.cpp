@@ -223,7 +223,7 @@ struct Transfer {
   void sendHead(std::string_view firstPiece = {}) {
     if (headSent) return;
     headSent = true;
-    ClientHead head = clientHead(headers);
+    ClientHead head = clientHead(std::move(headers));  // not read again: a later line is a trailer
     flushEach = head.flushEach;
     length = head.length;
     if (!firstPiece.empty() && head.length == static_cast<long long>(firstPiece.size())) {
