@@ -24,7 +24,7 @@ const driver = process.env.BENCH_ORDER_DRIVER === 'playwright' ? 'playwright' : 
  * laid out; the list is complete when for 300 ms no row was added and its row count (the body's
  * `data-row-count`, kept by lists that draw only the rows in view) did not change.
  * @param {{bodyId: string, button: string}} args
- * @returns {Promise<{rows: number, answerMs: number, firstRowsMs: number, allRowsMs: number, longestTaskMs: number}>}
+ * @returns {Promise<{rows: number, answerMs: number, bodyMs: number, firstRowsMs: number, allRowsMs: number, longestTaskMs: number}>}
  */
 function measureInPage({ bodyId, button }) {
   return new Promise((resolve) => {
@@ -49,10 +49,13 @@ function measureInPage({ bodyId, button }) {
         seen.disconnect();
         tasks.disconnect();
         const entry = performance.getEntriesByType('resource').find((e) => e.name.includes('/api/v1/orders?status=ALL'));
-        const answered = entry ? /** @type {PerformanceResourceTiming} */ (entry).responseEnd : start;
+        const timing = /** @type {PerformanceResourceTiming|undefined} */ (entry);
+        const answered = timing ? timing.responseEnd : start;
+        // From the answer's first byte to its last: how long its body took to arrive.
+        const bodyMs = timing ? timing.responseEnd - timing.responseStart : 0;
         const counted = body.dataset.rowCount;
         resolve({ rows: counted === undefined ? body.querySelectorAll('tr[data-order-id]').length : Number(counted),
-          answerMs: answered - start, firstRowsMs: first - answered, allRowsMs: performance.now() - 300 - answered, longestTaskMs: longest });
+          answerMs: answered - start, bodyMs, firstRowsMs: first - answered, allRowsMs: performance.now() - 300 - answered, longestTaskMs: longest });
       }, 300);
     });
     seen.observe(body, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-row-count'] });
@@ -121,6 +124,7 @@ for (const [name, list] of Object.entries(results)) {
   summary[name] = {
     rows: list[0]?.rows,
     answerMs: roundedStats(list.map((r) => r.answerMs)),
+    bodyMs: roundedStats(list.map((r) => r.bodyMs)),
     firstRowsAfterAnswerMs: roundedStats(list.map((r) => r.firstRowsMs)),
     allRowsAfterAnswerMs: roundedStats(list.map((r) => r.allRowsMs)),
     longestTaskMs: roundedStats(list.map((r) => r.longestTaskMs)),
