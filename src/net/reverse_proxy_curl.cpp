@@ -314,19 +314,17 @@ CURLcode perform(PooledHandle& p, Transfer& t) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*w.deadline - Clock::now()).count();
       waitMs = static_cast<int>(std::clamp<long long>(left, 0, waitMs));
     }
+    int ready = 0;
     if (w.overflow) {
       // More sockets than the list holds (not seen in practice): libcurl waits on all of them itself.
-      if (api.multi_wait(p.multi, nullptr, 0, waitMs, nullptr) == CURLM_OK) {
-        mc = api.multi_perform(p.multi, &running);
-      } else {
+      mc = api.multi_wait(p.multi, nullptr, 0, waitMs, nullptr);
+      if (mc == CURLM_OK) mc = api.multi_perform(p.multi, &running);
+    } else {
+      ready = ::poll(w.fds, static_cast<nfds_t>(w.count), waitMs);
+      if (ready < 0 && errno != EINTR) {
         mc = CURLM_INTERNAL_ERROR;
+        break;
       }
-      continue;
-    }
-    const int ready = ::poll(w.fds, static_cast<nfds_t>(w.count), waitMs);
-    if (ready < 0 && errno != EINTR) {
-      mc = CURLM_INTERNAL_ERROR;
-      break;
     }
     if (ready > 0) {
       pollfd fired[SocketWaits::kMax];  // a copy: the calls below may change the list
