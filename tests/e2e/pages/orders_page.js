@@ -149,4 +149,84 @@ export class OrdersPage {
     await this.monthField.fill(month);
     await this.page.locator('[data-action="bd-download"]').click();
   }
+
+  /**
+   * What a long list shows: its row count, scroll position, the rows drawn and which of them are
+   * ticked, and the check-all box (for comparing before and after a load).
+   * @param {string} bodyId
+   */
+  listShown(bodyId) {
+    return this.page.evaluate((bodyId) => {
+      const body = /** @type {HTMLElement} */ (document.getElementById(bodyId));
+      const scroller = /** @type {HTMLElement} */ (body.closest('.screen-table'));
+      const rows = Array.from(body.querySelectorAll('tr[data-order-id]'), (tr) => /** @type {HTMLElement} */ (tr).dataset.orderId);
+      const ticked = Array.from(body.querySelectorAll('input[data-check-item]:checked'), (box) => /** @type {HTMLInputElement} */ (box).value);
+      const all = scroller.querySelector('input.check-all');
+      return { rowCount: body.dataset.rowCount ?? null, scrollTop: scroller.scrollTop, rows, ticked, checkAll: all instanceof HTMLInputElement ? all.checked : null };
+    }, bodyId);
+  }
+
+  /** Scrolls a long list to `top` and waits for the rows there. @param {string} bodyId @param {number} top */
+  async scrollList(bodyId, top) {
+    await this.page.evaluate(async ({ bodyId, top }) => {
+      const scroller = /** @type {HTMLElement} */ (document.getElementById(bodyId)?.closest('.screen-table'));
+      scroller.scrollTop = top;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    }, { bodyId, top });
+  }
+
+  /**
+   * The next order list answer comes in two parts: 60 orders (copies of the cloud's order drawn
+   * first in the body, ids E2E-CUT-nnnn), then, once their first rows are drawn in the body, an
+   * ending that breaks it: the answer cut short inside an order (`cut`), text after the document
+   * that makes it no JSON (`not-json`) or a connection that breaks (`error`). `cutAfterRows` tells
+   * whether the first rows were drawn before the ending came.
+   * @param {string} bodyId @param {'cut'|'not-json'|'error'} ending
+   */
+  async breakNextOrderAnswer(bodyId, ending) {
+    await this.page.evaluate(({ bodyId, ending }) => {
+      const w = /** @type {any} */ (window);
+      const realFetch = window.fetch;
+      w.cutAfterRows = false;
+      window.fetch = async (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        if (!url.includes('/api/v1/orders?status=ALL')) return realFetch(input, init);
+        window.fetch = realFetch;
+        const real = await (await realFetch(input, init)).json();
+        const body = /** @type {HTMLElement} */ (document.getElementById(bodyId));
+        const shownId = /** @type {HTMLElement|null} */ (body.querySelector('tr[data-order-id]'))?.dataset.orderId;
+        const template = real.orders.find((/** @type {any} */ o) => o.order_id === shownId) ?? real.orders[0];
+        const copies = Array.from({ length: 60 }, (_, i) => ({ ...template, order_id: `E2E-CUT-${String(i).padStart(4, '0')}` }));
+        const text = new TextEncoder();
+        const stream = new ReadableStream({
+          start(controller) {
+            controller.enqueue(text.encode(`{"ok":true,"orders":${JSON.stringify(copies).slice(0, -1)},`));
+            const started = performance.now();
+            const waitForRows = () => {
+              const drawn = body.querySelector('tr[data-order-id^="E2E-CUT-"]') !== null;
+              if (!drawn && performance.now() - started < 5000) {
+                setTimeout(waitForRows, 20);
+                return;
+              }
+              w.cutAfterRows = drawn;
+              if (ending === 'error') {
+                controller.error(new TypeError('connection broken'));
+                return;
+              }
+              const one = JSON.stringify({ ...template, order_id: 'E2E-CUT-LAST' });
+              controller.enqueue(text.encode(ending === 'cut' ? one.slice(0, 20) : `${one}]} and more`));
+              controller.close();
+            };
+            waitForRows();
+          },
+        });
+        return new Response(stream, { status: 200, headers: { 'Content-Type': 'application/json' } });
+      };
+    }, { bodyId, ending });
+  }
+
+  /** Whether the broken answer's first rows were drawn before its ending came. */
+  cutAfterRows() {
+    return this.page.evaluate(() => Boolean(/** @type {any} */ (window).cutAfterRows));
+  }
 }

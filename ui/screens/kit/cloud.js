@@ -4,6 +4,7 @@ import { showNotice } from '../../core/dom.js';
 import { listOf } from '../../core/order_logic.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
+import { GrowingList } from './growing_list.js';
 import { JsonListSlicer } from './json_slices.js';
 import { nextTask } from './next_task.js';
 import { readInPieces } from './read_in_pieces.js';
@@ -35,21 +36,56 @@ export async function readCloudList(endpoint, key) {
  * @returns {Promise<any[]|null>}
  */
 export async function readLongCloudList(endpoint, key) {
-  const slicer = new JsonListSlicer(key);
+  const list = await openLongCloudList(endpoint, key);
+  return list === null ? null : list.ended;
+}
+
+/**
+ * Opens a long cloud list: once the answer's status is in, a list that grows as its elements are
+ * parsed (kit/growing_list.js) and ends as readLongCloudList's result would: the whole list, or
+ * failed for a body that is cut short or not JSON (what grew then counts for nothing). A
+ * non-success status gives a complete empty list (null if its body is not JSON); no answer, null.
+ * @param {string} endpoint path and query, query values already URI-encoded
+ * @param {string} key the list's member in the answer
+ * @returns {Promise<GrowingList<any>|null>}
+ */
+export async function openLongCloudList(endpoint, key) {
+  let res;
   try {
-    const res = await safeCloudFetch(endpoint);
+    res = await safeCloudFetch(endpoint);
     if (!res.ok) {
       await res.json();
-      return [];
+      return GrowingList.of(/** @type {any[]} */ ([]));
     }
+  } catch {
+    return null;
+  }
+  const slicer = new JsonListSlicer(key);
+  const list = new GrowingList(slicer.items);
+  // The elements parsed from each piece are in `slicer.items`, the array the list shows.
+  void parseInPieces(res, slicer, () => list.grew()).then((ok) => (ok ? list.finish(listOf(slicer.result, key)) : list.fail()));
+  return list;
+}
+
+/**
+ * Feeds the answer's body to the slicer as it arrives, then lets it finish a slice at a time.
+ * @param {Response} res
+ * @param {JsonListSlicer} slicer
+ * @param {() => void} grew called after a piece that gave elements
+ * @returns {Promise<boolean>} whether the body was read and is JSON
+ */
+async function parseInPieces(res, slicer, grew) {
+  try {
     // Each piece is read as it comes (a piece holds at most a few hundred elements), so the
     // parsing runs while the rest of the answer is still on its way.
     await readInPieces(res, PARSE_SLICE_MS, (piece) => {
+      const had = slicer.items.length;
       slicer.push(piece);
       while (!slicer.step(1 << 20) && !slicer.starved);
+      if (slicer.items.length !== had) grew();
     });
   } catch {
-    return null;
+    return false;
   }
   slicer.end();
   await new Promise((resolve) => {
@@ -65,7 +101,7 @@ export async function readLongCloudList(endpoint, key) {
     };
     step();
   });
-  return slicer.failed ? null : listOf(slicer.result, key);
+  return !slicer.failed;
 }
 
 /**

@@ -61,6 +61,7 @@ export class JsonListSlicer {
     /** Where the element under way starts. */
     this.elementStart = -1;
     this.commas = false;
+    /** The list's elements parsed so far: the list itself in the result, when the text has this shape. */
     /** @type {unknown[]} */
     this.items = [];
     this.failed = false;

@@ -2,6 +2,7 @@
 // only the rows in and near the view, between a spacer above and one below.
 import { byId } from '../../core/dom.js';
 import { escapeHtml } from '../../core/helpers.js';
+import { GrowingList, RowPicker } from './growing_list.js';
 import { nextTask } from './next_task.js';
 import { TickedRows, holdsView, rowsInView, rowsToDraw } from './rows_window.js';
 
@@ -17,8 +18,22 @@ const DEFAULT_ROW_HEIGHT = 40;
  * @typedef {object} VirtualRows
  * @property {T[]} rows every row of the list, drawn or not, in row order (it grows while the source
  *   is picked)
- * @property {Promise<void>} done settles when the whole source is picked (or picking stopped)
+ * @property {Promise<void>} done settles when the whole source is picked, when picking stopped, or
+ *   when the source failed (the body then shows what it showed before)
  * @property {() => string[]} tickedKeys the keys of the ticked rows, drawn or not, in row order
+ */
+
+/**
+ * What a body showed before a list took it over, kept until that list is complete.
+ * @typedef {object} Shown
+ * @property {Node[]} nodes the body's nodes
+ * @property {VirtualList<any, any>|undefined} list the list behind them
+ * @property {VirtualList<any, any>|undefined} group the list of the check group
+ * @property {string[]} headWidths the header's column widths
+ * @property {boolean} headFixed
+ * @property {number} scrollTop
+ * @property {string|undefined} rowCount the body's `data-row-count`
+ * @property {boolean} checkAll the check-all box's state
  */
 
 /** @type {WeakMap<HTMLElement, VirtualList<any, any>>} the list each body shows */
@@ -42,12 +57,16 @@ export function tickAllRows(group, on) {
 /**
  * Picks the rows of a list from its source (`pick` gives the row's item, or null to leave it out)
  * in tasks of at most PICK_SLICE_MS, and draws the rows near the view of a body made by
- * tableHtml({virtual: true}). The first FIRST_ROWS rows are drawn as soon as they are found; until
- * then the body keeps what it showed. Stops picking when the guard fails or the body gets a new list.
+ * tableHtml({virtual: true}). The source may still be arriving (a GrowingList): its rows are picked
+ * as its elements come, and the first FIRST_ROWS rows are drawn as soon as they are found; until
+ * then the body keeps what it showed. The row count (`data-row-count`) and the "no rows" row wait
+ * for the end of the source. Should the source fail after the list was drawn, the body gets back
+ * what it showed before (its rows, ticks, row count and scroll position). Stops picking when the
+ * guard fails or the body gets a new list.
  * @template S, T
  * @param {() => boolean} live
  * @param {string} id the body's id
- * @param {S[]} source
+ * @param {S[]|GrowingList<S>} source
  * @param {(entry: S) => T|null} pick
  * @param {(item: T, index: number) => string} rowHtml
  * @param {{colspan: number, emptyText: string, emptyClass?: string}} empty
@@ -61,7 +80,7 @@ export function drawVirtualRows(live, id, source, pick, rowHtml, empty, check) {
   const list = new VirtualList(el, rowHtml, empty, check);
   picking.set(el, list);
   const current = () => live() && picking.get(el) === list;
-  let read = 0;
+  const picker = new RowPicker(Array.isArray(source) ? GrowingList.of(source) : source, pick, list.rows);
   const done = new Promise((resolve) => {
     const step = () => {
       if (!current()) {
@@ -69,16 +88,25 @@ export function drawVirtualRows(live, id, source, pick, rowHtml, empty, check) {
         return;
       }
       const started = performance.now();
-      const wanted = list.taken ? Infinity : FIRST_ROWS;
-      while (read < source.length && list.rows.length < wanted && (read % 64 !== 0 || performance.now() - started < PICK_SLICE_MS)) {
-        const item = pick(source[read]);
-        read += 1;
-        if (item !== null && item !== undefined) list.rows.push(item);
+      let n = 0;
+      const more = () => (n++ % 64 !== 0 || performance.now() - started < PICK_SLICE_MS);
+      const state = picker.step(list.taken ? Infinity : FIRST_ROWS, more);
+      if (state === 'failed') {
+        if (list.taken) list.giveBack();
+        resolve(undefined);
+        return;
       }
-      const finished = read >= source.length;
+      if (picker.restarted) {
+        picker.restarted = false;
+        list.restart();
+      }
+      const finished = state === 'complete';
       if (list.taken) list.grew();
       else if (list.rows.length > 0 || finished) list.takeOver();
-      if (finished) resolve(undefined);
+      if (finished) {
+        list.finish();
+        resolve(undefined);
+      } else if (state === 'wait') picker.source.whenChanged(() => nextTask(step));
       else nextTask(step);
     };
     step();
@@ -110,6 +138,10 @@ class VirtualList {
     this.rows = [];
     this.ticked = new TickedRows(true);
     this.taken = false;
+    /** Every row of the source is in `rows`: the row count and the "no rows" row are final. */
+    this.complete = false;
+    /** @type {Shown|null} what the body showed before this list, until this list is complete */
+    this.before = null;
     this.drawn = { start: 0, end: 0 };
     this.drawnToEnd = false;
     this.rowHeight = DEFAULT_ROW_HEIGHT;
@@ -128,8 +160,23 @@ class VirtualList {
   /** The list replaces what the body showed: the first rows, or the "no rows" row. */
   takeOver() {
     this.taken = true;
+    const checkAll = this.checkAllBox();
+    const previous = shown.get(this.el);
+    // The list before keeps no history of its own: it never takes its rows back now.
+    if (previous) previous.before = null;
+    this.before = {
+      nodes: Array.from(this.el.childNodes),
+      list: previous,
+      group: this.check ? groups.get(this.check.group) : undefined,
+      headWidths: this.head ? Array.from(this.head.querySelectorAll('col'), (col) => /** @type {HTMLElement} */ (col).style.width) : [],
+      headFixed: this.head ? this.head.classList.contains('virtual-fixed') : false,
+      scrollTop: this.scroller.scrollTop,
+      rowCount: this.el.dataset.rowCount,
+      checkAll: checkAll ? checkAll.checked : false,
+    };
     shown.set(this.el, this);
     if (this.check) groups.set(this.check.group, this);
+    if (checkAll) checkAll.checked = this.ticked.all;
     wire(this.el, this.scroller);
     if (this.head) setWidths(this.head, []);
     this.el.innerHTML = `<div class="virtual-pad"></div><div class="virtual-block"><table class="data-table"><colgroup>${'<col>'.repeat(this.cols)}</colgroup><thead>${this.sizerRow()}</thead><tbody></tbody></table></div><div class="virtual-pad"></div>`;
@@ -147,6 +194,62 @@ class VirtualList {
     this.paint({ start: 0, end: this.rows.length });
     this.fixColumns(table);
     this.redraw();
+  }
+
+  /** Every row of the source is picked: the row count is final, and an empty list shows the "no rows" row. */
+  finish() {
+    this.complete = true;
+    this.before = null;
+    if (this.tbody && this.rows.length === 0) {
+      this.tbody.innerHTML = emptyHtml(this.empty);
+      this.drawn = { start: 0, end: 0 };
+    }
+    this.pads();
+  }
+
+  /** The source ended with another list than the one that grew: its rows are picked from the start. */
+  restart() {
+    if (!this.tbody) return;
+    this.tbody.innerHTML = '';
+    this.drawn = { start: 0, end: 0 };
+    this.drawnToEnd = true;
+    this.pads();
+  }
+
+  /**
+   * The source failed after this list was drawn: the body shows what it showed before, the same
+   * nodes (rows, ticks, spacers), the same list behind its scrolling and ticks, the header's widths,
+   * the row count and the scroll position.
+   */
+  giveBack() {
+    const before = this.before;
+    if (!before) return;
+    this.before = null;
+    this.el.replaceChildren(...before.nodes);
+    if (before.list) shown.set(this.el, before.list);
+    else shown.delete(this.el);
+    if (this.check && groups.get(this.check.group) === this) {
+      if (before.group) groups.set(this.check.group, before.group);
+      else groups.delete(this.check.group);
+    }
+    if (this.head) {
+      this.head.querySelectorAll('col').forEach((col, i) => {
+        /** @type {HTMLElement} */ (col).style.width = before.headWidths[i] ?? '';
+      });
+      this.head.classList.toggle('virtual-fixed', before.headFixed);
+    }
+    if (before.rowCount === undefined) delete this.el.dataset.rowCount;
+    else this.el.dataset.rowCount = before.rowCount;
+    const checkAll = this.checkAllBox();
+    if (checkAll) checkAll.checked = before.checkAll;
+    this.scroller.scrollTop = before.scrollTop;
+  }
+
+  /** @returns {HTMLInputElement|null} the check-all box of this list's group */
+  checkAllBox() {
+    if (!this.check) return null;
+    const box = this.scroller.querySelector(`input[data-check-group="${CSS.escape(this.check.group)}"]`);
+    return box instanceof HTMLInputElement ? box : null;
   }
 
   /** More rows were picked: the spacer below grows, and rows are drawn if the view is not full. */
@@ -181,12 +284,13 @@ class VirtualList {
     this.pads();
   }
 
-  /** The spacers stand for the rows not drawn; the body tells how many rows the list has. */
+  /** The spacers stand for the rows not drawn; the body tells how many rows the list has, once that is final. */
   pads() {
     if (!this.top || !this.bottom) return;
     this.top.style.height = `${Math.round(this.drawn.start * this.rowHeight)}px`;
     this.bottom.style.height = `${Math.round((this.rows.length - this.drawn.end) * this.rowHeight)}px`;
-    this.el.dataset.rowCount = String(this.rows.length);
+    if (this.complete) this.el.dataset.rowCount = String(this.rows.length);
+    else delete this.el.dataset.rowCount;
   }
 
   /** A scroll or a new size: the rows are drawn again in the next frame, if they need to be. */

@@ -2,30 +2,35 @@
 import { pastedIdList } from '../../core/pasted.js';
 import { refusedOrdersText, resolveOrder } from '../../core/order_logic.js';
 import { erp, inferWhClient, page } from '../../core/state.js';
-import { cloudWrite, noticeStep, readLongCloudList, saveLocalState } from '../kit/cloud.js';
+import { cloudWrite, noticeStep, openLongCloudList, saveLocalState } from '../kit/cloud.js';
+
+/** @template T @typedef {import('../kit/growing_list.js').GrowingList<T>} GrowingList */
 
 export const ORDERS_PATH = '/api/v1/orders?status=ALL';
 export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
 
 /**
- * The cloud's orders resolved for this workstation; [] for a refused read, null with no answer.
+ * The cloud's orders resolved for this workstation; [] for a refused read, null with no answer or
+ * a broken one.
  * @returns {Promise<import('../../core/order_logic.js').ResolvedOrder[]|null>}
  */
 export async function loadResolvedOrders() {
   const source = await loadOrderSource();
-  return source === null ? null : source.orders.map(source.resolve);
+  const orders = source === null ? null : await source.orders.ended;
+  return source === null || orders === null ? null : orders.map(source.resolve);
 }
 
 /**
- * The cloud's orders as they came and the way to resolve one for this workstation (local status,
- * memo and warehouse as they stood when the answer came), so a long list is resolved a slice at a
- * time; null with no answer, no orders for a refused read.
- * @returns {Promise<{orders: import('../../core/order_logic.js').Order[],
+ * The cloud's orders as they come and the way to resolve one for this workstation (local status,
+ * memo and warehouse as they stood when the answer's status came), so a long list is resolved a
+ * slice at a time while the rest still arrives; null with no answer, a complete empty list for a
+ * refused read. The list fails when the answer turns out cut short or not JSON.
+ * @returns {Promise<{orders: GrowingList<import('../../core/order_logic.js').Order>,
  *   resolve: (order: import('../../core/order_logic.js').Order) => import('../../core/order_logic.js').ResolvedOrder}|null>}
  */
 export async function loadOrderSource() {
-  // 20,000 orders are a 13 MB answer: parsed a slice at a time.
-  const orders = await readLongCloudList(ORDERS_PATH, 'orders');
+  // 20,000 orders are a 13 MB answer: parsed a piece at a time as it arrives.
+  const orders = await openLongCloudList(ORDERS_PATH, 'orders');
   if (orders === null) return null;
   const local = { orderStates: objectOr(erp.state.orderStates), orderMemos: objectOr(erp.state.orderMemos) };
   return { orders, resolve: (o) => resolveOrder(o, local, inferWhClient) };

@@ -57,8 +57,8 @@ async function loadDispatch() {
   const source = await loadOrderSource();
   if (source === null || !guard()) return;
   const matches = dispatchMatcher(fieldValue('dpWh') || 'ALL');
-  // Orders are resolved and tested a slice at a time; the list holds every order found, drawn or
-  // not, and the ticks of all of them.
+  // Orders are resolved and tested a slice at a time as they arrive; the list holds every order
+  // found, drawn or not, and the ticks of all of them (every row ticked to begin with).
   const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
@@ -78,21 +78,28 @@ async function loadDispatch() {
       <td>${badgeHtml('미발주 신규', 'warning')}</td>
     </tr>`;
   }, { colspan: HEADERS.length + 1, emptyText: '미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)', emptyClass: 'text-success' }, { group: GROUP, keyOf: (o) => String(o.order_id) });
+  const before = screen.list;
   screen.list = drawing;
-  const all = document.querySelector(`input[data-check-group="${GROUP}"]`);
-  if (all instanceof HTMLInputElement) all.checked = true;
   await drawing.done;
+  // A broken answer: the body shows the list before again, and the actions act on it.
+  if (source.orders.failed && screen.list === drawing) screen.list = before;
 }
 
-/** The ticked orders of the whole list, once every order of the answer is picked. */
-async function tickedOrders() {
-  const list = screen.list;
-  await list.done;
-  return list.tickedKeys();
+/**
+ * The list the actions act on, once every order of its answer is picked (a list whose answer
+ * turns out broken gives way to the one shown before it, a stopped one to the newer load's).
+ * @returns {Promise<DispatchRows>}
+ */
+async function completeList() {
+  for (;;) {
+    const list = screen.list;
+    await list.done;
+    if (list === screen.list) return list;
+  }
 }
 
 async function closeSoldOut() {
-  const ids = await tickedOrders();
+  const ids = (await completeList()).tickedKeys();
   if (ids.length === 0) {
     showNotice('품절종결 처리할 주문을 체크하세요.', true);
     return;
@@ -105,8 +112,8 @@ async function closeSoldOut() {
 }
 
 async function confirmDispatch() {
-  const list = screen.list;
-  const ids = await tickedOrders();
+  const list = await completeList();
+  const ids = list.tickedKeys();
   if (ids.length === 0) {
     showNotice('발주 처리할 주문을 선택하세요.', true);
     return;

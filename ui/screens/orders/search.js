@@ -53,7 +53,8 @@ async function loadOrders() {
   if (source === null || !guard()) return;
   const matches = searchMatcher(fieldValue('osKw'), fieldValue('osStatus') || 'ALL');
   const gifts = Array.isArray(erp.state.giftLogs) ? erp.state.giftLogs : [];
-  // Orders are resolved and tested a slice at a time; the rows near the view are drawn.
+  // Orders are resolved and tested a slice at a time as they arrive; the rows near the view are
+  // drawn, and a broken answer puts back the rows shown before.
   const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
