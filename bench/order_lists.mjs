@@ -20,9 +20,11 @@ const driver = process.env.BENCH_ORDER_DRIVER === 'playwright' ? 'playwright' : 
 /**
  * One press of a screen's load button, measured in the page (sent as source: self-contained). The
  * rows of the press before stay in place: replacing them is the screen's own work and counts, as it
- * does for staff. The first rows are the first data rows added after the cloud's answer, taken once
- * laid out; the list is complete when for 300 ms no row was added and its row count (the body's
- * `data-row-count`, kept by lists that draw only the rows in view) did not change.
+ * does for staff. The first rows are the first data rows added after the press, taken once laid
+ * out, and timed from the end of the cloud's answer (below 0: drawn while the answer still came in);
+ * the list is complete when for 300 ms no row was added and its row count (the body's
+ * `data-row-count`, kept by lists that draw only the rows in view, and given only once the list is
+ * complete) did not change.
  * @param {{bodyId: string, button: string}} args
  * @returns {Promise<{rows: number, answerMs: number, bodyMs: number, firstRowsMs: number, allRowsMs: number, longestTaskMs: number}>}
  */
@@ -45,6 +47,8 @@ function measureInPage({ bodyId, button }) {
         first = performance.now();
       }
       clearTimeout(settle);
+      // A list still arriving has no row count yet: it may add no row for a while.
+      if (first && body.dataset.rowCount === undefined) return;
       settle = window.setTimeout(() => {
         seen.disconnect();
         tasks.disconnect();

@@ -10,6 +10,8 @@ import { TickedRows, holdsView, rowsInView, rowsToDraw } from './rows_window.js'
 export const FIRST_ROWS = 50;
 /** The longest a task spends picking (resolving, filtering) rows from the source before it yields. */
 export const PICK_SLICE_MS = 25;
+/** How long the picking waits, once the first rows are drawn, before it picks the elements that came since. */
+export const CATCH_UP_MS = 50;
 /** The row height taken until one is measured. */
 const DEFAULT_ROW_HEIGHT = 40;
 
@@ -106,7 +108,11 @@ export function drawVirtualRows(live, id, source, pick, rowHtml, empty, check) {
       if (finished) {
         list.finish();
         resolve(undefined);
-      } else if (state === 'wait') picker.source.whenChanged(() => nextTask(step));
+      } else if (state === 'wait') {
+        // The first rows are picked as soon as their orders come; after them, the picking only has
+        // to keep up with the answer, in fewer and larger slices than its hundreds of pieces.
+        picker.source.whenChanged(list.taken ? () => setTimeout(step, CATCH_UP_MS) : () => nextTask(step));
+      }
       else nextTask(step);
     };
     step();
@@ -203,6 +209,8 @@ class VirtualList {
     if (this.tbody && this.rows.length === 0) {
       this.tbody.innerHTML = emptyHtml(this.empty);
       this.drawn = { start: 0, end: 0 };
+    } else {
+      this.redraw();
     }
     this.pads();
   }
@@ -252,10 +260,13 @@ class VirtualList {
     return box instanceof HTMLInputElement ? box : null;
   }
 
-  /** More rows were picked: the spacer below grows, and rows are drawn if the view is not full. */
+  /**
+   * More rows were picked: the spacer below grows, and rows are drawn if the view is not full, in
+   * the next frame. A list that comes with its answer grows a few dozen rows at a time, hundreds of
+   * times: drawing at each would lay the page out at each.
+   */
   grew() {
-    this.redraw();
-    this.pads();
+    this.schedule();
   }
 
   /** Draws the rows the scroll position needs, unless those drawn hold them already. */
@@ -293,12 +304,15 @@ class VirtualList {
     else delete this.el.dataset.rowCount;
   }
 
-  /** A scroll or a new size: the rows are drawn again in the next frame, if they need to be. */
+  /** A scroll, a new size or more rows: the rows are drawn again in the next frame, if they need to be. */
   schedule() {
     if (this.frame) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
+      // A list the body no longer shows (a newer one, or the one before put back) leaves it alone.
+      if (shown.get(this.el) !== this) return;
       this.redraw();
+      this.pads();
     });
   }
 
