@@ -1,6 +1,8 @@
 // The order search and the dispatch list draw their first rows while the answer still arrives; an
-// answer that then turns out broken puts back the list shown before, rows, ticks, count and scroll.
+// answer that then turns out broken puts back the list shown before, rows, ticks, count and scroll;
+// a refused one still empties it at once.
 import { test, expect } from '../support/fixtures.js';
+import { plantFault } from '../support/cloud.js';
 import { ADMIN_PASSWORD } from '../support/env.js';
 import { handOverOrders } from '../support/orders.js';
 import { OrdersPage } from '../pages/orders_page.js';
@@ -44,4 +46,16 @@ test('dispatch: a broken answer after its first rows puts back the list and its 
   await orders.closeSoldOut();
   await expect(orders.notice).toHaveText('✓ 2건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.');
   await expect.poll(() => orders.inDispatch('E2E-BR-0001')).toBe(false);
+});
+
+test('a refused answer still gives the empty list at once, with its row count', async ({ page, request }) => {
+  const orders = new OrdersPage(page);
+  await orders.open('order-dispatch');
+  await expect.poll(() => orders.rowCount('dpBody')).toBeGreaterThan(0);
+  await plantFault(request, { path: '/api/v1/orders', status: 503, times: 50 });
+  await orders.extractFor('ALL');
+  await expect(page.locator('#dpBody .empty-row')).toHaveText('미발주 대기 주문이 없습니다. (품절종결 및 기발주건 자동 제외됨)');
+  expect(await orders.rowCount('dpBody')).toBe(0);
+  await orders.closeSoldOut();
+  await expect(orders.notice).toHaveText('⚠️ 품절종결 처리할 주문을 체크하세요.');
 });
