@@ -111,7 +111,9 @@ export function drawVirtualRows(live, id, source, pick, rowHtml, empty, check) {
       } else if (state === 'wait') {
         // The first rows are picked as soon as their orders come; after them, the picking only has
         // to keep up with the answer, in fewer and larger slices than its hundreds of pieces.
-        picker.source.whenChanged(list.taken ? () => setTimeout(step, CATCH_UP_MS) : () => nextTask(step));
+        // Its end (complete or failed) is taken at once.
+        const source = picker.source;
+        source.whenChanged(() => (list.taken && source.state === 'growing' ? setTimeout(step, CATCH_UP_MS) : nextTask(step)));
       }
       else nextTask(step);
     };
