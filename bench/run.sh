@@ -9,6 +9,7 @@ productPort=18583            # fixed in the product
 cloudPort=18600              # the product's built-in cloud base URL
 staticPort=${BENCH_STATIC_PORT:-18601}
 nginxProxyPort=${BENCH_NGINX_PROXY_PORT:-18602}   # nginx as a reverse proxy to the cloud stand-in
+curlLoopPort=${BENCH_CURL_LOOP_PORT:-18603}       # the libcurl event-loop reference forwarder
 duration=${BENCH_DURATION:-4s}
 rounds=${BENCH_ROUNDS:-3}
 startRuns=${BENCH_START_RUNS:-10}
@@ -19,12 +20,13 @@ loadAtStart=$(cut -d' ' -f1-3 /proc/loadavg)   # other work on the machine skews
 for tool in nginx wrk curl; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (run: make setup)" >&2; exit 1; }
 done
-for exe in "$product" "$root/build/release/bench/bench_first_answer"; do
+curlLoop="$root/build/release/bench/bench_curl_loop_proxy"
+for exe in "$product" "$root/build/release/bench/bench_first_answer" "$curlLoop"; do
   [ -x "$exe" ] || { echo "bench: $exe is missing (run: make build)" >&2; exit 1; }
 done
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for port in "$productPort" "$cloudPort" "$staticPort" "$nginxProxyPort"; do
+for port in "$productPort" "$cloudPort" "$staticPort" "$nginxProxyPort" "$curlLoopPort"; do
   if listening "$port"; then
     echo "bench: port $port is already in use; stop whatever listens there first" >&2
     exit 1
@@ -33,8 +35,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brimvault-bench.XXXXXX")
 chmod 755 "$work"   # nginx workers may run as another user and must read the www folder
-nginxPid="" productPid="" helperPid=""
+nginxPid="" productPid="" helperPid="" curlLoopPid=""
 cleanup() {
+  if [ -n "$curlLoopPid" ]; then kill "$curlLoopPid" 2>/dev/null || true; wait "$curlLoopPid" 2>/dev/null || true; fi
   if [ -n "$helperPid" ]; then kill "$helperPid" 2>/dev/null || true; wait "$helperPid" 2>/dev/null || true; fi
   if [ -n "$productPid" ]; then kill "$productPid" 2>/dev/null || true; wait "$productPid" 2>/dev/null || true; fi
   if [ -n "$nginxPid" ]; then kill "$nginxPid" 2>/dev/null || true; wait "$nginxPid" 2>/dev/null || true; fi
@@ -74,6 +77,9 @@ sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@CLOUD_PORT@|$cloudPort|g" -e "s|@STATIC
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
 nginxPid=$!
 waitForPort "$cloudPort" 5 && waitForPort "$staticPort" 5 && waitForPort "$nginxProxyPort" 5 || { cat "$work/nginx/error.log" >&2; exit 1; }
+"$curlLoop" "$curlLoopPort" "http://127.0.0.1:$cloudPort" >"$work/curl-loop.log" 2>&1 &
+curlLoopPid=$!
+waitForPort "$curlLoopPort" 5
 
 # --- start-up time to the first answer (before the long-running instance takes the port) -----------
 productEnv=(env PATH=/nonexistent TMPDIR="$work/product" APPDATA="$work/product")
@@ -117,6 +123,8 @@ curl -sf "http://127.0.0.1:$productPort/api/v1/ping" >/dev/null \
   || { echo "bench: the proxied ping fails; is the product's cloud URL $cloudPort?" >&2; exit 1; }
 curl -sf "http://127.0.0.1:$nginxProxyPort/api/v1/ping" >/dev/null \
   || { echo "bench: nginx's proxied ping fails" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
+curl -sf "http://127.0.0.1:$curlLoopPort/api/v1/ping" >/dev/null \
+  || { echo "bench: the libcurl loop's proxied ping fails" >&2; cat "$work/curl-loop.log" >&2; exit 1; }
 
 # --- throughput ----------------------------------------------------------------------------------
 mkdir -p "$resultsDir/raw"
@@ -146,7 +154,7 @@ medianMsOf() {
 load=(-t2 -c16 -d"$duration")
 warm=(-t2 -c16 -d1s)
 p="http://127.0.0.1:$productPort" n="http://127.0.0.1:$staticPort" c="http://127.0.0.1:$cloudPort"
-np="http://127.0.0.1:$nginxProxyPort"
+np="http://127.0.0.1:$nginxProxyPort" cl="http://127.0.0.1:$curlLoopPort"
 echo "bench: throughput, 16 keep-alive connections, 2 threads, $rounds rounds of $duration per target"
 runWrk warmup "$p/api/local/version" "${warm[@]}"
 # Rounds go through every target in turn, so a slow spell of the machine hits both sides of a ratio.
@@ -159,6 +167,7 @@ for ((round = 1; round <= rounds; round++)); do
   done
   runWrk "proxy-r$round" "$p/api/v1/ping" "${load[@]}"
   runWrk "nginx-proxy-r$round" "$np/api/v1/ping" "${load[@]}"
+  runWrk "curl-loop-r$round" "$cl/api/v1/ping" "${load[@]}"
 done
 loadedRss=$(rssKb "$productPid")
 threads=$(awk '/^Threads:/ {print $2}' "/proc/$productPid/status")
@@ -190,6 +199,7 @@ summary=$(
   printf '%-40s %12s\n' "product /api/v1/ping (proxied)" "$(rpsOf proxy)"
   printf '%-40s %12s\n' "nginx /api/v1/ping (direct)" "$(rpsOf nginx-ping)"
   printf '%-40s %12s\n' "nginx /api/v1/ping (nginx as proxy)" "$(rpsOf nginx-proxy)"
+  printf '%-40s %12s\n' "libcurl event loop (reference proxy)" "$(rpsOf curl-loop)"
   echo
   printf '%-40s %12s\n' "median latency (1 conn)" "ms"
   printf '%-40s %12s\n' "upstream /api/v1/ping direct" "$(medianMsOf latency-direct)"
@@ -216,6 +226,8 @@ summary=$(
   printf '%-40s %10s %10s %8s\n' "version route vs nginx fixed JSON" "${r}x" ">= 0.70x" "$(verdict "$r" '>=' 0.7)"
   r=$(ratio "$(rpsOf proxy)" "$(rpsOf nginx-proxy)")
   printf '%-40s %10s %10s %8s\n' "proxied req/s vs nginx as proxy" "${r}x" ">= 0.80x" "$(verdict "$r" '>=' 0.8)"
+  r=$(ratio "$(rpsOf curl-loop)" "$(rpsOf nginx-proxy)")
+  printf '%-40s %10s %10s %8s\n' "libcurl loop vs nginx as proxy (no goal)" "${r}x" "-" "-"
   r=$(ratio "$(rpsOf proxy)" "$(rpsOf nginx-ping)")
   printf '%-40s %10s %10s %8s\n' "proxied vs direct req/s (no goal)" "${r}x" "-" "-"
   added=$(awk -v a="$(medianMsOf latency-proxy)" -v b="$(medianMsOf latency-direct)" 'BEGIN {printf "%.3f", a - b}')
