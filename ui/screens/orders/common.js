@@ -10,17 +10,6 @@ export const ORDERS_PATH = '/api/v1/orders?status=ALL';
 export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
 
 /**
- * The cloud's orders resolved for this workstation; [] for a refused read, null with no answer or
- * a broken one.
- * @returns {Promise<import('../../core/order_logic.js').ResolvedOrder[]|null>}
- */
-export async function loadResolvedOrders() {
-  const source = await loadOrderSource();
-  const orders = source === null ? null : await source.orders.ended;
-  return source === null || orders === null ? null : orders.map(source.resolve);
-}
-
-/**
  * The cloud's orders as they come and the way to resolve one for this workstation (local status,
  * memo and warehouse as they stood when the answer's status came), so a long list is resolved a
  * slice at a time while the rest still arrives; null with no answer, a complete empty list for a
