@@ -3,6 +3,7 @@
 #include "agy/tool_answer.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/scratch_folder.h"
 #include "util/strings.h"
 
 namespace agy {
@@ -130,6 +131,18 @@ std::variant<LocalPackingColumnMapping, std::string> runLocalAgyAnalyzeSheet(con
   // printed happens to parse: it may be a half-written or stale answer.
   if (!error.empty()) return "agy 실행 실패: " + error;
   return readAnalyzeOutput(result.output);
+}
+
+std::variant<LocalPackingColumnMapping, std::string> runAgyAnalyzeInScratchFolder(const std::string& agyBin,
+                                                                                 const SampleRows& sampleRows,
+                                                                                 const std::string& parentDir,
+                                                                                 std::chrono::milliseconds timeout,
+                                                                                 const ProcessRunner& run) {
+  platform::ScratchFolder work;
+  if (auto error = platform::ScratchFolder::create(parentDir, "brimvault_agy_", &work)) {
+    return "agy 실행 실패: 작업 폴더를 만들 수 없음: " + *error;
+  }
+  return runLocalAgyAnalyzeSheet(agyBin, sampleRows, work.path(), timeout, run);
 }
 
 }  // namespace agy

@@ -46,11 +46,19 @@ using ProcessRunner = std::function<platform::ProcessResult(const platform::Proc
 [[nodiscard]] std::string probeAgyVersion(const std::string& agyBin, std::chrono::milliseconds timeout,
                                           const ProcessRunner& run = platform::runProcess);
 
-// One analysis in the temporary folder `workDir`, killed after `timeout`. The error text is one of
+// One analysis in the working folder `workDir`, killed after `timeout`. The error text is one of
 // the messages "agy 실행 실패: ", "agy JSON 응답 파싱 실패: ", "agy 분석 미완료: " and
 // "컬럼 매핑 JSON 추출 실패: ", each followed by the cause.
 [[nodiscard]] std::variant<LocalPackingColumnMapping, std::string> runLocalAgyAnalyzeSheet(
     const std::string& agyBin, const SampleRows& sampleRows, const std::string& workDir,
+    std::chrono::milliseconds timeout, const ProcessRunner& run = platform::runProcess);
+
+// The same analysis in an empty folder of its own made under `parentDir` ("brimvault_agy_" and a
+// random name) and removed with whatever the tool left there once it has ended. The tool may read
+// and write its working folder, so it never runs in the temporary folder itself, which holds the
+// debug log and the browser profile with the staff member's login.
+[[nodiscard]] std::variant<LocalPackingColumnMapping, std::string> runAgyAnalyzeInScratchFolder(
+    const std::string& agyBin, const SampleRows& sampleRows, const std::string& parentDir,
     std::chrono::milliseconds timeout, const ProcessRunner& run = platform::runProcess);
 
 }  // namespace agy

@@ -111,7 +111,7 @@ AgyTools AgyTools::system(AgyTimings timings) {
   tools.find = [] { return findLocalAgyBinary(); };
   tools.version = [timings](const std::string& bin) { return probeAgyVersion(bin, timings.versionProbe); };
   tools.analyze = [timings](const std::string& bin, const SampleRows& rows) {
-    return runLocalAgyAnalyzeSheet(bin, rows, platform::tempDir(), timings.analyze);
+    return runAgyAnalyzeInScratchFolder(bin, rows, platform::tempDir(), timings.analyze);
   };
   return tools;
 }

@@ -93,11 +93,14 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   });
 }
 
-net::GateConfig localGateConfig(std::uint16_t port) {
+net::GateConfig localGateConfig(std::uint16_t port, std::string_view cloudBaseUrl) {
   net::GateConfig config;
   config.port = port;
-  config.writePaths = {"/api/local/updater/apply", "/api/local/worker/mode"};
-  config.postOnlyWritePaths = {"/api/local/erp-state"};
+  config.cloudOrigin = net::originOfUrl(cloudBaseUrl);
+  config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode"};
+  config.ownOriginPostPaths = {"/api/local/erp-state"};
+  config.bridgePaths = {"/api/local/worker/trigger", "/api/local/worker/safe-pull", "/api/local/worker/interval",
+                        "/api/local/packing/agy-analyze"};
   return config;
 }
 

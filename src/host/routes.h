@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "app/build_config.h"
 #include "embed/embedded_fs.h"
 #include "host/erp_state_route.h"
 #include "net/request_gates.h"
@@ -34,8 +36,8 @@ struct RouteDeps {
 
 void registerRoutes(net::Router& mux, RouteDeps deps);
 
-// The request gates of the local server listening on `port`: the state-changing routes that send
-// no CORS headers only take requests from the page's own origin.
-[[nodiscard]] net::GateConfig localGateConfig(std::uint16_t port);
+// The request gates of the local server listening on `port`: the routes that act take requests
+// only from the page's own origins; the bridge routes among them also from the cloud's web page.
+[[nodiscard]] net::GateConfig localGateConfig(std::uint16_t port, std::string_view cloudBaseUrl = app::kCloudBaseUrl);
 
 }  // namespace host

@@ -44,6 +44,9 @@ struct Request {
   int versionMajor = 1;
   int versionMinor = 1;
   std::string remoteAddr;  // "ip:port"
+  // Set by the server's gates: the Origin when that caller may use the bridge routes (the page's
+  // own origins or the cloud's), "" otherwise. The bridge's CORS answer names only this caller.
+  std::string bridgeOrigin;
 };
 
 struct Response {

@@ -3,10 +3,18 @@
 namespace net {
 
 bool setLocalBridgeCORS(Response& resp, const Request& req) {
-  resp.headers.set("Access-Control-Allow-Origin", "*");
-  resp.headers.set("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-  resp.headers.set("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Orbex-Mode");
-  resp.headers.set("Access-Control-Allow-Private-Network", "true");
+  // The answer differs by caller, so no cache may hand one caller's answer to another.
+  resp.headers.set("Vary", "Origin");
+  for (const char* h : {"Access-Control-Allow-Origin", "Access-Control-Allow-Methods", "Access-Control-Allow-Headers",
+                        "Access-Control-Allow-Private-Network"}) {
+    resp.headers.remove(h);
+  }
+  if (!req.bridgeOrigin.empty()) {
+    resp.headers.set("Access-Control-Allow-Origin", req.bridgeOrigin);
+    resp.headers.set("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    resp.headers.set("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Orbex-Mode");
+    resp.headers.set("Access-Control-Allow-Private-Network", "true");
+  }
   if (req.method == "OPTIONS") {
     resp.status = 200;
     resp.body.clear();

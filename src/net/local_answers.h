@@ -9,8 +9,10 @@
 
 namespace net {
 
-// Sets the four bridge CORS headers. For an OPTIONS request it also makes the answer complete
-// (200, empty body) and returns true; the handler then returns at once.
+// Sets the four bridge CORS headers, naming the caller, when the gates found the caller allowed
+// (Request::bridgeOrigin); any other caller gets none of them, so its browser keeps the answer from
+// the page that asked. For an OPTIONS request it also makes the answer complete (200, empty body)
+// and returns true; the handler then returns at once.
 [[nodiscard]] bool setLocalBridgeCORS(Response& resp, const Request& req);
 
 // Marks the answer as JSON and sets its body (the caller adds the line end where the route has one).

@@ -6,6 +6,61 @@
 
 namespace net {
 
+namespace {
+
+bool listed(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+bool isOwnOrigin(const std::string& origin, std::uint16_t port) {
+  const std::string portText = std::to_string(port);
+  return util::iequals(origin, "http://127.0.0.1:" + portText) || util::iequals(origin, "http://localhost:" + portText);
+}
+
+}  // namespace
+
+std::string originOfUrl(std::string_view url) {
+  const auto lower = util::toLower(url.substr(0, std::min<std::size_t>(url.size(), 8)));
+  std::string scheme;
+  if (lower.starts_with("https://")) {
+    scheme = "https";
+  } else if (lower.starts_with("http://")) {
+    scheme = "http";
+  } else {
+    return {};
+  }
+  auto rest = url.substr(scheme.size() + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (rest.empty()) return {};
+  for (char c : rest) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return {};  // user info, blanks and the like: not a base URL this program is built with
+  }
+  std::string authority = util::toLower(rest);
+  const std::string defaultPort = scheme == "https" ? ":443" : ":80";
+  if (authority.ends_with(defaultPort)) authority.resize(authority.size() - defaultPort.size());
+  return scheme + "://" + authority;
+}
+
+Caller classifyCaller(const Request& req, const GateConfig& config) {
+  if (const auto* origin = req.headers.find("Origin")) {
+    if (isOwnOrigin(*origin, config.port)) return Caller::Own;
+    if (!config.cloudOrigin.empty() && util::iequals(*origin, config.cloudOrigin)) return Caller::Cloud;
+    return Caller::Foreign;
+  }
+  // Without an Origin only the browser's fetch metadata can tell: a page of another site (or of
+  // another port on this PC, which the browser calls same-site) sends no Origin on a plain GET.
+  const auto* site = req.headers.find("Sec-Fetch-Site");
+  return site && *site != "same-origin" ? Caller::Foreign : Caller::Unmarked;
+}
+
+std::string bridgeOriginOf(const Request& req, const GateConfig& config) {
+  const auto caller = classifyCaller(req, config);
+  if (caller != Caller::Own && caller != Caller::Cloud) return {};
+  return req.headers.get("Origin");
+}
+
 std::optional<GateRefusal> checkFraming(const Request& req) {
   if (req.headers.has("Content-Length") && req.headers.has("Transfer-Encoding")) {
     return GateRefusal{400, "Bad Request: both Content-Length and Transfer-Encoding",
@@ -27,22 +82,14 @@ std::optional<GateRefusal> checkHost(const Request& req, std::uint16_t port) {
                      "[Local Server] 요청 거부(421): 허용되지 않은 Host " + shown, false};
 }
 
-static bool isLocalOrigin(const std::string& origin, std::uint16_t port) {
-  const std::string portText = std::to_string(port);
-  return util::iequals(origin, "http://127.0.0.1:" + portText) || util::iequals(origin, "http://localhost:" + portText);
-}
-
-std::optional<GateRefusal> checkSameOriginWrite(const Request& req, const GateConfig& config) {
-  const auto& w = config.writePaths;
-  const auto& p = config.postOnlyWritePaths;
-  const bool writes = std::find(w.begin(), w.end(), req.path) != w.end() ||
-                      (req.method == "POST" && std::find(p.begin(), p.end(), req.path) != p.end());
-  if (!writes) return std::nullopt;
-  const auto* origin = req.headers.find("Origin");
-  const auto* site = req.headers.find("Sec-Fetch-Site");
-  const bool foreignOrigin = origin && !isLocalOrigin(*origin, config.port);
-  const bool foreignSite = site && *site != "same-origin";
-  if (!foreignOrigin && !foreignSite) return std::nullopt;
+std::optional<GateRefusal> checkCaller(const Request& req, const GateConfig& config) {
+  const bool ownOnly = listed(config.ownOriginPaths, req.path) ||
+                       (req.method == "POST" && listed(config.ownOriginPostPaths, req.path));
+  const bool bridge = listed(config.bridgePaths, req.path);
+  if (!ownOnly && !bridge) return std::nullopt;
+  const auto caller = classifyCaller(req, config);
+  const bool allowed = caller == Caller::Unmarked || caller == Caller::Own || (bridge && caller == Caller::Cloud);
+  if (allowed) return std::nullopt;
   return GateRefusal{403, "Forbidden: cross-site request refused",
                      "[Local Server] 요청 거부(403): 다른 사이트에서 온 " + req.method + " " + req.path, false};
 }
@@ -52,7 +99,7 @@ std::optional<GateRefusal> checkRequest(const Request& req, const GateConfig& co
   if (config.requireLocalHost) {
     if (auto r = checkHost(req, config.port)) return r;
   }
-  return checkSameOriginWrite(req, config);
+  return checkCaller(req, config);
 }
 
 }  // namespace net

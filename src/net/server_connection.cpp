@@ -347,6 +347,7 @@ bool Connection::serveRequest() {
     respond(errorResponse(refusal->status, refusal->message));
     return !closeAfter_;
   }
+  req_.bridgeOrigin = bridgeOriginOf(req_, gates_);
   try {
     router_.serve(*this);
   } catch (const std::exception& e) {

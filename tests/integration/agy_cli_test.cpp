@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -139,6 +141,47 @@ TEST_F(AgyCli, exitStatusTimeOutAndStartFailure) {
 #endif
 }
 
+TEST_F(AgyCli, eachAnalysisRunsInAnEmptyFolderOfItsOwnRemovedAfterwards) {
+  // The parent stands for the temporary folder, which also holds the debug log and the browser profile.
+  std::ofstream(workDir_ / "brimvault_client_debug.log") << "log";
+  fs::create_directories(workDir_ / "brimvault_edge_profile");
+  const auto parentHoldsOnlyItsOwn = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(workDir_)) names.push_back(utf8(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"brimvault_client_debug.log", "brimvault_edge_profile"};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"answer, leaving a file behind", {"answer.txt", "litter"}, ""},
+      {"second answer", {"answer.txt", "litter"}, ""},
+      {"killed at the limit", {"hang", "litter"}, kKilled},
+  };
+  std::set<std::string> folders;
+  for (const auto& c : cases) {
+    for (const char* f : {"hang", "answer.txt", "litter", "record.cwd"}) fs::remove(toolDir_ / f);
+    for (const auto& f : c.files) script(f, f == std::string("answer.txt") ? kSuccess : "");
+    EXPECT_EQ(errorOf(agy::runAgyAnalyzeInScratchFolder(tool(), {}, utf8(workDir_), 700ms)), c.error) << c.name;
+    const fs::path cwd = fs::u8path(recorded("record.cwd"));
+    EXPECT_EQ(utf8(cwd.parent_path()), utf8(workDir_)) << c.name;
+    EXPECT_TRUE(utf8(cwd.filename()).starts_with("brimvault_agy_")) << c.name;
+    EXPECT_EQ(recorded("record.cwd_entries"), "0") << c.name;
+    EXPECT_TRUE(parentHoldsOnlyItsOwn()) << c.name;
+    folders.insert(utf8(cwd));
+  }
+  EXPECT_EQ(folders.size(), cases.size());
+
+  // No folder, no run.
+  fs::remove(toolDir_ / "record.cwd");
+  const auto error = errorOf(agy::runAgyAnalyzeInScratchFolder(tool(), {}, utf8(dir_ / "missing"), 700ms));
+  EXPECT_TRUE(error.starts_with("agy 실행 실패: 작업 폴더를 만들 수 없음: ")) << error;
+  EXPECT_FALSE(fs::exists(toolDir_ / "record.cwd"));
+}
+
 TEST_F(AgyCli, versionProbe) {
   script("version.txt", "  agy version 1.4.2\n\n");
   EXPECT_EQ(agy::probeAgyVersion(tool(), 4s), "agy version 1.4.2");
@@ -202,11 +245,12 @@ TEST_F(AgyCli, routesThroughTheLocalServer) {
   net::HttpServer server(router, host::localGateConfig(port));
   std::thread serving([&] { (void)server.serve(*listener); });
 
-  auto status = testing_support::request(port, "GET", "/api/local/packing/agy-status");
+  const std::string own = "http://127.0.0.1:" + std::to_string(port);
+  auto status = testing_support::request(port, "GET", "/api/local/packing/agy-status", {"Origin: " + own});
   ASSERT_TRUE(status);
   EXPECT_EQ(status->status, 200);
   EXPECT_EQ(status->body, R"({"available":true,"binary":")" + jsonEscaped(bin) + R"(","version":"1.4.2"})" "\n");
-  EXPECT_EQ(status->headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(status->headers.get("Access-Control-Allow-Origin"), own);
 
   const std::string body = R"({"sheets":[{"file_name":"pk.xlsx","sheet_name":"Sheet1","sample_rows":[["품번","수량"]]}]})";
   auto analysis = testing_support::request(port, "POST", "/api/local/packing/agy-analyze",

@@ -46,7 +46,8 @@ class LocalRoutes : public ::testing::Test {
 }  // namespace
 
 TEST_F(LocalRoutes, versionAnswerBytes) {
-  auto a = get("GET", "/api/local/version");
+  const std::string own = "http://" + server_->host();
+  auto a = get("GET", "/api/local/version", {"Origin: " + own});
   EXPECT_EQ(a.statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(a.body, "{\"hostname\":\"test-host\",\"os\":\"windows/amd64\",\"version\":\"2.2.0\"}\n");
   EXPECT_EQ(a.headers.get("Content-Type"), "application/json");
@@ -55,13 +56,19 @@ TEST_F(LocalRoutes, versionAnswerBytes) {
                         "Access-Control-Allow-Private-Network"}) {
     EXPECT_TRUE(a.headers.has(h)) << h;
   }
+  EXPECT_EQ(a.headers.get("Access-Control-Allow-Origin"), own);
   EXPECT_TRUE(a.headers.has("Date"));
 
-  auto options = get("OPTIONS", "/api/local/version");
+  auto options = get("OPTIONS", "/api/local/version", {"Origin: " + own});
   EXPECT_EQ(options.status, 200);
   EXPECT_EQ(options.body, "");
   EXPECT_FALSE(options.headers.has("Content-Type"));
-  EXPECT_EQ(options.headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(options.headers.get("Access-Control-Allow-Origin"), own);
+
+  // A program asks without an Origin: the same answer, with no caller to name.
+  auto plain = get("GET", "/api/local/version");
+  EXPECT_EQ(plain.body, a.body);
+  EXPECT_FALSE(plain.headers.has("Access-Control-Allow-Origin"));
 }
 
 TEST_F(LocalRoutes, pathsReachTheirRoutes) {

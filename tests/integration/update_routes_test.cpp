@@ -86,10 +86,11 @@ TEST_F(UpdaterRoutes, foreignRequestsNeverStartAnInstall) {
 
 TEST_F(UpdaterRoutes, statusIsReadableWithCors) {
   state_->announce("2.3.0", "digest");
-  auto a = testing_support::request(port_, "GET", "/api/local/updater/status", {"Origin: https://other.example"});
+  const std::string localhost = "http://localhost:" + std::to_string(port_);
+  auto a = testing_support::request(port_, "GET", "/api/local/updater/status", {"Origin: " + localhost});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 200);
-  EXPECT_EQ(a->headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(a->headers.get("Access-Control-Allow-Origin"), localhost);
   EXPECT_EQ(a->body,
             R"({"checked":false,"download":null,"latest_version":"2.3.0","phase":"idle","update_available":true,"updating":false})"
             "\n");

@@ -67,10 +67,11 @@ class WorkerRoutesServed : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(WorkerRoutesServed, otherSitesCanWatchButNotSwitchToLiveMode) {
+TEST_F(WorkerRoutesServed, otherSitesCanNeitherWatchNorSwitchToLiveMode) {
+  // Another site's request is answered, but its browser keeps the answer from it: no CORS grant.
   const auto status = send("GET", "/api/local/worker/status", {"Origin: https://evil.example"});
   EXPECT_EQ(status.status, 200);
-  EXPECT_EQ(status.headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_FALSE(status.headers.has("Access-Control-Allow-Origin"));
   EXPECT_TRUE(status.body.starts_with("{\"state\":\"IDLE\",\"mode\":\"TEST\",")) << status.body;
   EXPECT_TRUE(status.body.ends_with("}\n"));
 
@@ -103,10 +104,11 @@ TEST_F(WorkerRoutesServed, intervalAndTriggerOverTheWire) {
   EXPECT_EQ(interval.body, "{\"success\":true}\n");
   EXPECT_EQ(worker_->getStatus().intervalMin, 3);
 
-  const auto bad = send("POST", "/api/local/worker/interval", {}, R"({"interval_min":"3"})");
+  const std::string own = "http://127.0.0.1:" + std::to_string(listener_.port());
+  const auto bad = send("POST", "/api/local/worker/interval", {"Origin: " + own}, R"({"interval_min":"3"})");
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.headers.get("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(bad.headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(bad.headers.get("Access-Control-Allow-Origin"), own);
 
   const auto trigger = send("GET", "/api/local/worker/trigger");
   EXPECT_EQ(trigger.status, 200);

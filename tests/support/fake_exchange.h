@@ -47,8 +47,13 @@ class FakeExchange final : public net::Exchange {
   bool answered_ = false;
 };
 
+// The page's own origin, as the server's gates pass a request of the page on to the handlers.
+inline constexpr const char* kPageOrigin = "http://127.0.0.1:18583";
+
+// A request of the page itself, as the handlers receive it after the gates.
 inline net::Request makeRequest(std::string method, std::string path) {
   net::Request r;
+  r.bridgeOrigin = kPageOrigin;
   r.method = std::move(method);
   r.path = path;
   r.rawPath = path;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "net/local_answers.h"
+#include "support/fake_exchange.h"
 
 namespace {
 
 net::Request request(const char* method, const char* path) {
   net::Request r;
+  r.bridgeOrigin = testing_support::kPageOrigin;
   r.method = method;
   r.path = r.rawPath = r.target = path;
   return r;
@@ -114,7 +116,7 @@ TEST(AgyAnalyzeRoute, answersPerSheet) {
                                       fake.tools());
     EXPECT_EQ(resp.status, 200) << c.name;
     EXPECT_EQ(resp.headers.get("Content-Type"), "application/json") << c.name;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), "*") << c.name;
+    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin) << c.name;
     EXPECT_EQ(resp.body, c.answer + "\n") << c.name;
     EXPECT_EQ(fake.analyzed, c.analyzed) << c.name;
   }
@@ -160,7 +162,7 @@ TEST(AgyAnalyzeRoute, refusalsArePlainTextAndComeInOrder) {
     EXPECT_EQ(resp.status, c.status) << c.name;
     EXPECT_EQ(resp.headers.get("Content-Type"), "text/plain; charset=utf-8") << c.name;
     EXPECT_EQ(resp.headers.get("X-Content-Type-Options"), "nosniff") << c.name;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), "*") << c.name;
+    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin) << c.name;
     EXPECT_EQ(resp.body, c.message + "\n") << c.name;
     EXPECT_EQ(fake.finds, c.finds) << c.name;
     EXPECT_EQ(bodyReads, c.bodyReads) << c.name;
@@ -191,7 +193,7 @@ TEST(AgyStatusRoute, availabilityBinaryAndVersion) {
                                      fake.tools());
     EXPECT_EQ(resp.status, c.status) << c.name;
     EXPECT_EQ(resp.body, c.body) << c.name;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), "*") << c.name;
+    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin) << c.name;
     EXPECT_EQ(fake.finds, c.finds) << c.name;
   }
   FakeTools fake;

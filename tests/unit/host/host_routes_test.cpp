@@ -17,7 +17,7 @@ TEST(VersionRoute, answersThreeMembersInOrderWithLineEnd) {
   EXPECT_EQ(resp.status, 200);
   EXPECT_EQ(resp.headers.get("Content-Type"), "application/json");
   EXPECT_EQ(resp.body, "{\"hostname\":\"office-pc\\u003c1\\u003e\",\"os\":\"windows/amd64\",\"version\":\"2.2.0\"}\n");
-  EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(resp.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin);
 }
 
 TEST(VersionRoute, unreadableHostNameIsEmptyAndOptionsIsBare) {

@@ -2,20 +2,34 @@
 
 #include <gtest/gtest.h>
 
-TEST(LocalAnswers, corsAnswersOptionsAlone) {
-  for (const char* method : {"OPTIONS", "GET", "POST", "options"}) {
-    net::Request req;
-    req.method = method;
-    net::Response resp;
-    resp.headers.set("Access-Control-Allow-Origin", "https://earlier.example");
-    const bool done = net::setLocalBridgeCORS(resp, req);
-    EXPECT_EQ(done, std::string(method) == "OPTIONS") << method;
-    EXPECT_EQ(resp.headers.values("Access-Control-Allow-Origin"), std::vector<std::string>{"*"}) << method;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Methods"), "GET, POST, OPTIONS") << method;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Headers"), "Content-Type, Authorization, X-Orbex-Mode") << method;
-    EXPECT_EQ(resp.headers.get("Access-Control-Allow-Private-Network"), "true") << method;
-    EXPECT_EQ(resp.status, 200) << method;
-    EXPECT_TRUE(resp.body.empty()) << method;
+TEST(LocalAnswers, corsNamesOnlyTheCallerTheGatesAllowedAndAnswersOptionsAlone) {
+  for (const char* allowed : {"https://erp.example.com", ""}) {
+    for (const char* method : {"OPTIONS", "GET", "POST", "options"}) {
+      const std::string row = std::string(method) + " from " + (*allowed ? allowed : "a caller not allowed");
+      net::Request req;
+      req.method = method;
+      req.bridgeOrigin = allowed;
+      net::Response resp;
+      resp.headers.set("Access-Control-Allow-Origin", "https://earlier.example");
+      resp.headers.set("Access-Control-Allow-Private-Network", "true");
+      const bool done = net::setLocalBridgeCORS(resp, req);
+      EXPECT_EQ(done, std::string(method) == "OPTIONS") << row;
+      EXPECT_EQ(resp.headers.get("Vary"), "Origin") << row;
+      if (*allowed) {
+        EXPECT_EQ(resp.headers.values("Access-Control-Allow-Origin"), std::vector<std::string>{allowed}) << row;
+        EXPECT_EQ(resp.headers.get("Access-Control-Allow-Methods"), "GET, POST, OPTIONS") << row;
+        EXPECT_EQ(resp.headers.get("Access-Control-Allow-Headers"), "Content-Type, Authorization, X-Orbex-Mode") << row;
+        EXPECT_EQ(resp.headers.values("Access-Control-Allow-Private-Network"), std::vector<std::string>{"true"}) << row;
+      } else {
+        // Whatever was set before, a caller the gates did not allow is granted nothing.
+        for (const char* h : {"Access-Control-Allow-Origin", "Access-Control-Allow-Methods",
+                              "Access-Control-Allow-Headers", "Access-Control-Allow-Private-Network"}) {
+          EXPECT_FALSE(resp.headers.has(h)) << row << ": " << h;
+        }
+      }
+      EXPECT_EQ(resp.status, 200) << row;
+      EXPECT_TRUE(resp.body.empty()) << row;
+    }
   }
 }
 

@@ -19,7 +19,7 @@ net::Request make(const char* method, const char* path, std::vector<net::Header>
 }
 
 int statusOf(const net::Request& r) {
-  auto refusal = net::checkRequest(r, host::localGateConfig(18583));
+  auto refusal = net::checkRequest(r, host::localGateConfig(18583, "https://erp.example.com"));
   return refusal ? refusal->status : 0;
 }
 
@@ -48,7 +48,7 @@ TEST(RequestGates, hostMustNameThisServer) {
   for (const auto& c : cases) EXPECT_EQ(statusOf(make("GET", "/api/local/version", c.headers)), c.status) << c.name;
 }
 
-TEST(RequestGates, writesWithoutCorsOnlyFromThePage) {
+TEST(RequestGates, routesThatActTakeOnlyTheCallersTheyAllow) {
   struct Case {
     const char* name;
     const char* method;
@@ -70,7 +70,26 @@ TEST(RequestGates, writesWithoutCorsOnlyFromThePage) {
       {"mode from another site by GET", "GET", "/api/local/worker/mode", {{"Origin", "https://evil.example"}}, 403},
       {"update from another site", "POST", "/api/local/updater/apply", {{"Sec-Fetch-Site", "cross-site"}}, 403},
       {"update from the page", "POST", "/api/local/updater/apply", {{"Sec-Fetch-Site", "same-origin"}}, 0},
-      {"CORS route from another site", "POST", "/api/local/worker/trigger", {{"Origin", "https://evil.example"}}, 0},
+      {"bridge route from another site", "POST", "/api/local/worker/trigger", {{"Origin", "https://evil.example"}}, 403},
+      {"bridge route by another site's image", "GET", "/api/local/worker/safe-pull", {{"Sec-Fetch-Site", "cross-site"}},
+       403},
+      {"bridge preflight from another site", "OPTIONS", "/api/local/worker/interval",
+       {{"Origin", "https://evil.example"}}, 403},
+      {"bridge route from the cloud's page", "POST", "/api/local/packing/agy-analyze",
+       {{"Origin", "https://erp.example.com"}, {"Sec-Fetch-Site", "cross-site"}}, 0},
+      {"bridge route from the cloud's page, letter case", "POST", "/api/local/worker/trigger",
+       {{"Origin", "HTTPS://ERP.example.com"}}, 0},
+      {"bridge route from a cloud look-alike", "POST", "/api/local/worker/trigger",
+       {{"Origin", "https://erp.example.com.evil.example"}}, 403},
+      {"bridge route from the cloud over http", "POST", "/api/local/worker/trigger",
+       {{"Origin", "http://erp.example.com"}}, 403},
+      {"bridge route from the localhost page, marked cross-site", "POST", "/api/local/worker/interval",
+       {{"Origin", "http://localhost:18583"}, {"Sec-Fetch-Site", "cross-site"}}, 0},
+      {"bridge route from a program", "POST", "/api/local/worker/trigger", {}, 0},
+      {"mode from the cloud's page", "POST", "/api/local/worker/mode", {{"Origin", "https://erp.example.com"}}, 403},
+      {"update from the cloud's page", "POST", "/api/local/updater/apply", {{"Origin", "https://erp.example.com"}}, 403},
+      {"state save from the cloud's page", "POST", "/api/local/erp-state", {{"Origin", "https://erp.example.com"}}, 403},
+      {"status read from another site", "GET", "/api/local/worker/status", {{"Origin", "https://evil.example"}}, 0},
   };
   for (const auto& c : cases) {
     auto headers = c.extra;
@@ -111,4 +130,33 @@ TEST(RequestGates, hostCheckCanBeTurnedOffButFramingStays) {
   auto byDefault = net::checkRequest(make("GET", "/", {{"Host", "127.0.0.1:18600"}}), net::GateConfig{});
   ASSERT_TRUE(byDefault);
   EXPECT_EQ(byDefault->status, 421);
+}
+
+TEST(RequestGates, cloudOriginAsBrowsersWriteIt) {
+  struct Case {
+    const char* url;
+    const char* origin;
+  };
+  const std::vector<Case> cases{
+      {"https://erp.example.com", "https://erp.example.com"},
+      {"https://erp.example.com/", "https://erp.example.com"},
+      {"HTTPS://ERP.Example.COM/app?x=1", "https://erp.example.com"},
+      {"https://erp.example.com:443", "https://erp.example.com"},
+      {"https://erp.example.com:8443", "https://erp.example.com:8443"},
+      {"http://127.0.0.1:18600", "http://127.0.0.1:18600"},
+      {"http://127.0.0.1:80/", "http://127.0.0.1"},
+      {"http://[::1]:18600", "http://[::1]:18600"},
+      {"", ""},
+      {"ftp://erp.example.com", ""},
+      {"https://", ""},
+      {"https://user@erp.example.com", ""},
+      {"erp.example.com", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(net::originOfUrl(c.url), c.origin) << c.url;
+
+  // Without a cloud origin no caller counts as the cloud.
+  auto config = host::localGateConfig(18583, "");
+  EXPECT_TRUE(config.cloudOrigin.empty());
+  auto r = make("POST", "/api/local/worker/trigger", {{"Host", "127.0.0.1:18583"}, {"Origin", "null"}});
+  EXPECT_EQ(net::classifyCaller(r, config), net::Caller::Foreign);
 }

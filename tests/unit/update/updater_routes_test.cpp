@@ -39,7 +39,7 @@ TEST(UpdaterStatusRoute, reportsOfferAndProgress) {
     return update::handleUpdaterStatus(makeRequest(method, "/api/local/updater/status"), state);
   };
   auto idle = status();
-  EXPECT_EQ(idle.headers.get("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(idle.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin);
   EXPECT_EQ(idle.headers.get("Content-Type"), "application/json");
   EXPECT_EQ(idle.body,
             R"({"checked":false,"download":null,"latest_version":"","phase":"idle","update_available":false,"updating":false})"

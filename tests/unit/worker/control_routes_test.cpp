@@ -42,7 +42,7 @@ class WorkerRoutes : public ::testing::Test {
 };
 
 void expectCors(const net::Response& r, const std::string& name) {
-  EXPECT_EQ(r.headers.get("Access-Control-Allow-Origin"), "*") << name;
+  EXPECT_EQ(r.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin) << name;
   EXPECT_EQ(r.headers.get("Access-Control-Allow-Methods"), "GET, POST, OPTIONS") << name;
 }
 
