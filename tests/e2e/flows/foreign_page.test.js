@@ -1,7 +1,9 @@
 // A page of another origin on this PC, open in the same browser, tries every way a web page has to
 // drive the workstation: simple requests that need no preflight, requests after a preflight, image
 // loads, and reading what the local routes answer. None may act and none may read.
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { test, expect } from '@playwright/test';
 import { PAGE_URL } from '../support/env.js';
 import { readLocalState, workerStatus } from '../support/cloud.js';
@@ -12,20 +14,28 @@ const FOREIGN_URL = `http://127.0.0.1:${FOREIGN_PORT}`;
 
 const SHEET = JSON.stringify({ sheets: [{ file_name: 'a.xlsx', sheet_name: 'S', sample_rows: [['품번', '수량']] }] });
 /**
- * The routes that act, each with the body a page would send and the methods refused (a GET of the state file reads).
+ * The routes that act, each with the body a page would send and the methods refused: the simple POST, the
+ * preflight of the JSON POST and the image's GET (a GET or a preflight of the state file reads it).
  * @type {[string, string, string[]][]}
  */
 const ACTS = [
-  ['/api/local/worker/trigger', '', ['GET', 'POST']],
-  ['/api/local/worker/safe-pull', '', ['GET', 'POST']],
-  ['/api/local/worker/interval', '{"interval_min":1}', ['GET', 'POST']],
-  ['/api/local/worker/mode', '{"mode":"PROD"}', ['GET', 'POST']],
-  ['/api/local/packing/agy-analyze', SHEET, ['GET', 'POST']],
+  ['/api/local/worker/trigger', '', ['GET', 'OPTIONS', 'POST']],
+  ['/api/local/worker/safe-pull', '', ['GET', 'OPTIONS', 'POST']],
+  ['/api/local/worker/interval', '{"interval_min":1}', ['GET', 'OPTIONS', 'POST']],
+  ['/api/local/worker/mode', '{"mode":"PROD"}', ['GET', 'OPTIONS', 'POST']],
+  ['/api/local/packing/agy-analyze', SHEET, ['GET', 'OPTIONS', 'POST']],
   ['/api/local/erp-state', '{"taken":true}', ['POST']],
-  ['/api/local/updater/apply', '', ['GET', 'POST']],
+  ['/api/local/updater/apply', '', ['GET', 'OPTIONS', 'POST']],
 ];
 const READS = ['/api/local/worker/status', '/api/local/version', '/api/local/packing/agy-status',
   '/api/local/updater/status', '/api/local/erp-state'];
+
+/** The local server's refusals so far, as "METHOD path" lines of its debug log (the product's TMPDIR). */
+function refusals() {
+  const log = path.join(/** @type {string} */ (process.env.BRIMVAULT_E2E_HOME), 'brimvault_client_debug.log');
+  const mark = '요청 거부(403): 다른 사이트에서 온 ';
+  return fs.readFileSync(log, 'utf8').split('\n').filter((l) => l.includes(mark)).map((l) => l.slice(l.indexOf(mark) + mark.length));
+}
 
 /** What the attempts could have changed. @param {import('@playwright/test').APIRequestContext} request */
 async function snapshot(request) {
@@ -44,12 +54,7 @@ test('a page of another origin can neither drive nor read the workstation', asyn
   await new Promise((resolve) => server.listen(FOREIGN_PORT, '127.0.0.1', () => resolve(undefined)));
   try {
     const before = await snapshot(request);
-    /** @type {{method: string, path: string, status: number}[]} */
-    const answers = [];
-    page.on('response', (r) => {
-      const url = new URL(r.url());
-      if (url.origin === PAGE_URL) answers.push({ method: r.request().method(), path: url.pathname, status: r.status() });
-    });
+    const refusedBefore = refusals().length;
     await page.goto(`${FOREIGN_URL}/`);
 
     const outcome = await page.evaluate(async ({ base, acts, reads }) => {
@@ -80,15 +85,14 @@ test('a page of another origin can neither drive nor read the workstation', asyn
       return seen;
     }, { base: PAGE_URL, acts: ACTS, reads: READS });
 
-    for (const [path, , methods] of ACTS) {
-      expect(outcome[`simple POST ${path}`], path).toBe('opaque');
-      expect(outcome[`JSON POST ${path}`], path).toBe('blocked');
-      // The simple POST and the image load reached the workstation; whatever acts was refused.
-      const acting = answers.filter((a) => a.path === path && methods.includes(a.method));
-      expect(acting.map((a) => a.method).sort(), path).toEqual(methods);
-      expect(acting.filter((a) => a.status !== 403), path).toEqual([]);
+    // The simple POST and the image load reached the workstation; each one that would act was refused.
+    const refused = refusals().slice(refusedBefore).sort();
+    expect(refused).toEqual(ACTS.flatMap(([route, , methods]) => methods.map((m) => `${m} ${route}`)).sort());
+    for (const [route] of ACTS) {
+      expect(outcome[`simple POST ${route}`], route).toBe('opaque');
+      expect(outcome[`JSON POST ${route}`], route).toBe('blocked');
     }
-    for (const path of READS) expect(outcome[`read ${path}`], path).toBe('blocked');
+    for (const route of READS) expect(outcome[`read ${route}`], route).toBe('blocked');
 
     expect(await snapshot(request)).toEqual(before);
   } finally {
