@@ -5,9 +5,9 @@
 // Only what the login view needs is imported here: every module of this graph is fetched and run
 // before the form works, so the workstation's modules stay out of it.
 import { getAuthHeaders, inferWhClient, loadLocalErpState, localStateReady, saveLocalErpState, applySettings, page, erp } from './core/state.js';
-import { safeCloudFetch, setCloudBaseUrl } from './core/api.js';
+import { onCloudReachability, safeCloudFetch, setCloudBaseUrl } from './core/api.js';
 import { CONFIG } from './core/config.js';
-import { downloadCSV, installDelegation, showNotice } from './core/dom.js';
+import { downloadCSV, installDelegation, setVisible, showNotice } from './core/dom.js';
 import { calcByteLen, comma, escapeHtml } from './core/helpers.js';
 import { isSuperOrAdmin } from './core/menu.js';
 import {
@@ -33,6 +33,8 @@ function markReady() {
 function start() {
   applySettings(CONFIG);
   setCloudBaseUrl(CONFIG.cloudBaseUrl);
+  // Shown while the cloud does not answer; the next answer of any kind takes it away.
+  onCloudReachability((reachable) => setVisible('cloudLinkBadge', !reachable));
   installDelegation();
   initAppModeSelector();
   const kept = wireLoginForm();

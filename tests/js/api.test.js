@@ -7,9 +7,10 @@ const CLOUD = 'https://cloud.example';
 
 /**
  * A fetch stub answering from a script per URL, and a timer the test fires by hand.
- * @param {Record<string, Array<number | 'fail' | 'hang'>>} script
+ * @param {Record<string, Array<number | 'fail' | 'hang' | '502-cloud'>>} script
+ * @param {(reachable: boolean) => void} [onReachability]
  */
-function harness(script) {
+function harness(script, onReachability) {
   const calls = [];
   /** @type {(() => void) | null} */
   let pending = null;
@@ -31,6 +32,7 @@ function harness(script) {
     cloudBaseUrl: () => CLOUD,
     setTimer: (fn) => { pending = fn; return 1; },
     clearTimer: () => { cleared += 1; pending = null; },
+    onReachability,
   });
   return { safeCloudFetch, calls, fire: () => pending?.(), cleared: () => cleared };
 }
@@ -114,4 +116,29 @@ test('buildAuthHeaders', () => {
   assert.deepEqual(buildAuthHeaders('t1', 'PROD', { 'Content-Type': 'text/csv', 'X-Extra': '1' }), {
     'Content-Type': 'text/csv', Authorization: 'Bearer t1', 'X-Orbex-Mode': 'PROD', 'X-Extra': '1',
   });
+});
+
+test('whether the cloud answered, as the header indicator hears it', async () => {
+  const cases = [
+    { name: 'local answer', local: [200], direct: [], reachable: true },
+    { name: 'refusal is an answer', local: [401], direct: [], reachable: true },
+    { name: 'cloud error is an answer', local: [500], direct: [503], reachable: true },
+    { name: "cloud's own 502 is an answer", local: ['fail'], direct: ['502-cloud'], reachable: true },
+    { name: "local server's own 502, then no answer", local: [502], direct: ['fail'], reachable: false },
+    { name: 'no answer on either route', local: ['fail'], direct: ['fail'], reachable: false },
+  ];
+  for (const method of ['GET', 'POST']) {
+    for (const c of cases) {
+      const heard = [];
+      const h = harness({ local: [...c.local], direct: [...c.direct] }, (r) => heard.push(r));
+      await h.safeCloudFetch('/api/v1/orders', { method }).catch(() => {});
+      assert.deepEqual(heard, [c.reachable], `${method} ${c.name}`);
+    }
+  }
+  // A write whose local answer is the proxy's bare 502 goes direct; that one's bare 502 says nothing came.
+  const heard = [];
+  const h = harness({ local: [502], direct: [502] }, (r) => heard.push(r));
+  const res = await h.safeCloudFetch('/api/v1/orders', { method: 'POST' });
+  assert.equal(res.status, 502);
+  assert.deepEqual(heard, [false]);
 });

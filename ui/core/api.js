@@ -53,13 +53,38 @@ export function isProxyUnreachable(res) {
  * reached, or its proxy answered its own 502 because the cloud never answered. Any other answer of a
  * write, 409, 429 and 5xx included, goes to the caller, so an invoice batch or a status action is
  * never carried out twice.
+ *
+ * `onReachability` hears after every call whether the cloud answered: false when no answer came on
+ * either route (the call throws) or the answer is the local server's own 502 for a cloud that never
+ * answered; true for any answer of the cloud, refusals and errors included.
  * @param {{fetchFn: FetchFn, cloudBaseUrl: () => string, setTimer?: typeof setTimeout,
- *   clearTimer?: typeof clearTimeout, limitMs?: number}} deps
+ *   clearTimer?: typeof clearTimeout, limitMs?: number, onReachability?: (reachable: boolean) => void}} deps
  * @returns {(endpoint: string, options?: CallOptions) => Promise<Response>}
  */
 export function createSafeCloudFetch({ fetchFn, cloudBaseUrl, setTimer = setTimeout, clearTimer = clearTimeout,
-  limitMs = LOCAL_ROUTE_LIMIT_MS }) {
+  limitMs = LOCAL_ROUTE_LIMIT_MS, onReachability = () => {} }) {
+  const call = callThroughBothRoutes({ fetchFn, cloudBaseUrl, setTimer, clearTimer, limitMs });
   return async function safeCloudFetch(endpoint, options = {}) {
+    let res;
+    try {
+      res = await call(endpoint, options);
+    } catch (err) {
+      onReachability(false);
+      throw err;
+    }
+    onReachability(!isProxyUnreachable(res));
+    return res;
+  };
+}
+
+/**
+ * The two routes of a cloud call, as createSafeCloudFetch describes them.
+ * @param {{fetchFn: FetchFn, cloudBaseUrl: () => string, setTimer: typeof setTimeout,
+ *   clearTimer: typeof clearTimeout, limitMs: number}} deps
+ * @returns {(endpoint: string, options: CallOptions) => Promise<Response>}
+ */
+function callThroughBothRoutes({ fetchFn, cloudBaseUrl, setTimer, clearTimer, limitMs }) {
+  return async (endpoint, options) => {
     if (!isRepeatableCall(endpoint, options)) {
       let res;
       try {
@@ -94,7 +119,24 @@ export function setCloudBaseUrl(baseUrl) {
 /** @type {FetchFn} */
 const pageFetch = (url, init) => fetch(url, init);
 
-export const safeCloudFetch = createSafeCloudFetch({ fetchFn: pageFetch, cloudBaseUrl: () => cloudBase });
+/** @type {Set<(reachable: boolean) => void>} */
+const reachabilityListeners = new Set();
+
+/**
+ * Hears after every cloud call of the page whether the cloud answered (see createSafeCloudFetch).
+ * @param {(reachable: boolean) => void} listener
+ */
+export function onCloudReachability(listener) {
+  reachabilityListeners.add(listener);
+}
+
+export const safeCloudFetch = createSafeCloudFetch({
+  fetchFn: pageFetch,
+  cloudBaseUrl: () => cloudBase,
+  onReachability: (reachable) => {
+    for (const listener of reachabilityListeners) listener(reachable);
+  },
+});
 
 /**
  * Headers of a cloud write, in the order the cloud expects them; `extra` entries replace earlier ones.

@@ -79,6 +79,12 @@ export function showNotice(msg, isError = false) {
   }, NOTICE_MS);
 }
 
+/** Whether a notice is on screen now. */
+export function noticeShowing() {
+  const el = byId('globalActionToast');
+  return Boolean(el && !el.hidden);
+}
+
 /**
  * Saves rows as a UTF-8 CSV file through a temporary link.
  * @param {string} filename

@@ -53,9 +53,13 @@ test('sales summary shows the cloud figures and saves them as CSV', async ({ pag
   await expect(sales.kpis).toHaveText(['₩0', '₩0', '₩0', '₩0 (0건)']);
 });
 
-test('sales summary tallies the order list when the summary route fails', async ({ page, loginPage, request }) => {
+for (const failure of [
+  { name: 'a JSON error', fault: { status: 500 } },
+  // A gateway in front of the cloud answers with a page of its own: still a failure, not "no answer".
+  { name: "a gateway's error page", fault: { status: 502, body: '<html><body><h1>502 Bad Gateway</h1></body></html>' } },
+]) test(`sales summary tallies the order list when the summary route fails with ${failure.name}`, async ({ page, loginPage, request }) => {
   const sales = await loggedIn(page, loginPage);
-  await plantFault(request, { path: '/api/v1/erp/sales/summary', status: 500, times: 50 });
+  await plantFault(request, { path: '/api/v1/erp/sales/summary', times: 50, ...failure.fault });
   await sales.open('sales-daily');
   const { to } = await sales.presetDates();
   await expect(async () => {
@@ -73,6 +77,30 @@ test('sales summary tallies the order list when the summary route fails', async 
   await sales.searchSales({});
   await expect(sales.summaryRows).toHaveText(['조건에 해당하는 매출 데이터가 없습니다.']);
   await expect(sales.kpis).toHaveText(['₩0', '₩0', '₩0', '₩0']);
+  await clearFaults(request);
+});
+
+test('a cloud that does not answer keeps the screen, says so once, and shows in the header until it answers', async ({ page, loginPage, request }) => {
+  const sales = await loggedIn(page, loginPage);
+  await sales.open('sales-daily');
+  await expect(sales.summaryRows.first()).not.toContainText('조회 중');
+  const shown = await sales.summaryRows.allTextContents();
+  const badge = page.locator('#cloudLinkBadge');
+  await expect(badge).toBeHidden();
+
+  await plantFault(request, { path: '/api/v1/erp/sales/summary', drop: true, times: 50 });
+  await expect(sales.notice).toBeHidden({ timeout: 6000 });  // a notice on screen is left standing
+  await sales.searchSales({});
+  await expect(sales.notice).toHaveText('⚠️ 클라우드 서버가 응답하지 않아 최신 내용을 불러오지 못했습니다. 화면은 그대로 둡니다.');
+  await expect(badge).toBeVisible();
+  await expect(badge).toHaveText('⚠️ 클라우드 서버 응답 없음');
+  expect(await sales.summaryRows.allTextContents()).toEqual(shown);
+
+  // A refusal is an answer: the indicator goes, and the screen follows the refusal's rule.
+  await clearFaults(request);
+  await plantFault(request, { path: '/api/v1/erp/sales/summary', status: 401, times: 50 });
+  await sales.searchSales({});
+  await expect(badge).toBeHidden();
   await clearFaults(request);
 });
 

@@ -1,6 +1,6 @@
 // The screens' cloud calls: list reads with the screens' failure rules and writes with their outcome.
 import { safeCloudFetch } from '../../core/api.js';
-import { showNotice } from '../../core/dom.js';
+import { noticeShowing, showNotice } from '../../core/dom.js';
 import { listOf } from '../../core/order_logic.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
@@ -14,9 +14,22 @@ export const PARSE_SLICE_MS = 20;
 
 /** @typedef {import('../../core/outcome.js').WriteOutcome} WriteOutcome */
 
+export const READ_UNANSWERED_NOTICE = '클라우드 서버가 응답하지 않아 최신 내용을 불러오지 못했습니다. 화면은 그대로 둡니다.';
+export const READ_UNREADABLE_NOTICE = '클라우드 서버의 응답을 읽을 수 없어 최신 내용을 불러오지 못했습니다. 화면은 그대로 둡니다.';
+
 /**
- * Reads a cloud list (a GET without headers). A non-success status gives the empty list; no answer
- * on either route, or a body that is not JSON, gives null: the screen then stays as it was.
+ * Tells staff that a read failed and the screen kept what it showed. A notice already on screen (a
+ * write's outcome, most often) is left standing: it says more than this one.
+ * @param {string} text
+ */
+function noticeFailedRead(text) {
+  if (!noticeShowing()) showNotice(text, true);
+}
+
+/**
+ * Reads a cloud list (a GET without headers). A non-success status gives the empty list, whatever
+ * its body; no answer on either route, or a success whose body is not JSON, gives null: the screen
+ * then stays as it was, and a notice says so.
  * @param {string} endpoint path and query, query values already URI-encoded
  * @param {string} key the list's member in the answer ("orders", "claims", ...)
  * @returns {Promise<any[]|null>}
@@ -44,7 +57,7 @@ export async function readLongCloudList(endpoint, key) {
  * Opens a long cloud list: once the answer's status is in, a list that grows as its elements are
  * parsed (kit/growing_list.js) and ends as readLongCloudList's result would: the whole list, or
  * failed for a body that is cut short or not JSON (what grew then counts for nothing). A
- * non-success status gives a complete empty list (null if its body is not JSON); no answer, null.
+ * non-success status gives a complete empty list, whatever its body; no answer, null (with a notice).
  * @param {string} endpoint path and query, query values already URI-encoded
  * @param {string} key the list's member in the answer
  * @returns {Promise<GrowingList<any>|null>}
@@ -53,17 +66,26 @@ export async function openLongCloudList(endpoint, key) {
   let res;
   try {
     res = await safeCloudFetch(endpoint);
-    if (!res.ok) {
-      await res.json();
-      return GrowingList.of(/** @type {any[]} */ ([]));
-    }
   } catch {
+    noticeFailedRead(READ_UNANSWERED_NOTICE);
     return null;
+  }
+  if (!res.ok) {
+    // A refusal or a gateway's error page: the answer is "nothing", whatever its body says.
+    void res.body?.cancel().catch(() => {});
+    return GrowingList.of(/** @type {any[]} */ ([]));
   }
   const slicer = new JsonListSlicer(key);
   const list = new GrowingList(slicer.items);
   // The elements parsed from each piece are in `slicer.items`, the array the list shows.
-  void parseInPieces(res, slicer, () => list.grew()).then((ok) => (ok ? list.finish(listOf(slicer.result, key)) : list.fail()));
+  void parseInPieces(res, slicer, () => list.grew()).then((ok) => {
+    if (ok) {
+      list.finish(listOf(slicer.result, key));
+    } else {
+      noticeFailedRead(READ_UNREADABLE_NOTICE);
+      list.fail();
+    }
+  });
   return list;
 }
 
@@ -105,16 +127,25 @@ async function parseInPieces(res, slicer, grew) {
 }
 
 /**
- * Reads a cloud document: `{ok, status, body}`, or null with no answer or a body that is not JSON.
+ * Reads a cloud document: `{ok, status, body}`. The status decides first: a non-success answer is
+ * returned as such whatever its body (null when that is not JSON, a gateway's error page say). Null
+ * with no answer, or a success whose body is not JSON; a notice then says the screen stays as it was.
  * @param {string} endpoint
  * @returns {Promise<{ok: boolean, status: number, body: any}|null>}
  */
 export async function readCloudJson(endpoint) {
+  let res;
   try {
-    const res = await safeCloudFetch(endpoint);
-    const body = await res.json();
-    return { ok: res.ok, status: res.status, body };
+    res = await safeCloudFetch(endpoint);
   } catch {
+    noticeFailedRead(READ_UNANSWERED_NOTICE);
+    return null;
+  }
+  if (!res.ok) return { ok: false, status: res.status, body: await res.json().catch(() => null) };
+  try {
+    return { ok: true, status: res.status, body: await res.json() };
+  } catch {
+    noticeFailedRead(READ_UNREADABLE_NOTICE);
     return null;
   }
 }
