@@ -44,9 +44,13 @@ net::Response forceSoldOut(Services& s, Call& call) {
   if (gids.empty()) return errorAnswer(400, "전몰 강제품절 처리할 상품을 체크해 주세요.");
   const bool live = call.mode() == "PROD";
   std::vector<std::string> known;
+  json::Ordered::array_t missing;
   Db::Transaction tx(s.db);
   for (const auto& gid : gids) {
-    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid})) continue;
+    if (!s.db.queryOne("SELECT 1 FROM products WHERE gid = ?", {gid})) {
+      missing.push_back(gid);
+      continue;
+    }
     if (live) s.db.run("UPDATE product_options SET stock = 0 WHERE gid = ?", {gid});
     known.push_back(gid);
   }
@@ -59,6 +63,7 @@ net::Response forceSoldOut(Services& s, Call& call) {
   tx.commit();
   json::Ordered extra;
   extra["updated"] = known.size();
+  extra["not_found"] = missing;
   extra["mode"] = call.mode();
   extra["stock_changed"] = live;
   return okAnswer(extra);

@@ -196,6 +196,7 @@ TEST(DevCloudStock, stockWritesChangeStockOnlyInProdMode) {
   auto test = cloud.post("/api/v1/erp/stock/force-soldout", soldOut, token, {"X-Orbex-Mode: TEST"});
   ASSERT_EQ(test.status, 200) << test.body;
   EXPECT_EQ(test.json()["updated"], 1);
+  EXPECT_EQ(test.json()["not_found"], nlohmann::json::array({"NO-SUCH"}));
   EXPECT_EQ(stockOf(cloud, "H13-S-01"), 9);
   auto live = cloud.post("/api/v1/erp/stock/force-soldout", soldOut, token, {"X-Orbex-Mode: PROD"});
   ASSERT_EQ(live.status, 200) << live.body;

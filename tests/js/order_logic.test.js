@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  boardFileName, claimsInMonth, dispatchList, giftRequest, goodsLines, invoiceEntries, localDateText, memoRows,
+  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, invoiceEntries, localDateText, memoRows,
   orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
 } from '../../ui/core/order_logic.js';
 import { pastedRows } from '../../ui/core/pasted.js';
@@ -27,12 +27,21 @@ test('search: keyword in any case over five fields, status against the resolved 
   for (const c of cases) assert.deepEqual(ids(searchOrders(orders, c.kw, c.status)), c.want, `${c.kw}/${c.status}`);
 });
 
-test('goods lines: own items, cloud gift lines left out, local gift lines once each', () => {
-  const o = order({ order_id: 'G', items: [{ product_name: '', product_code: 'P1', option_name: '', quantity: 2 }, { product_code: 'GIFT', is_gift: true, quantity: 1 }] });
-  assert.deepEqual(goodsLines(o, [{ order_id: 'G', gift_gid: 'GIFT', qty: 1 }, { order_id: 'X', gift_gid: 'GIFT', qty: 1 }]), [
-    { text: 'P1 (기본 × 2)', gift: false }, { text: '[사은품] GIFT (₩0 합포장 × 1)', gift: true },
-  ]);
-  assert.deepEqual(goodsLines(order({ items: [] }), []), []);
+test('goods lines: own items, the cloud\'s gift lines, then recorded gift lines the cloud does not hold, each gift once', () => {
+  const own = { product_name: '', product_code: 'P1', option_name: '', quantity: 2 };
+  const cloudGift = (code, quantity = 1) => ({ product_name: `[사은품] ${code}`, product_code: code, is_gift: true, quantity });
+  const log = (code, id = 'G') => ({ order_id: id, gift_gid: code, qty: 1 });
+  const P1 = { text: 'P1 (기본 × 2)', gift: false };
+  const gift = (code, qty = 1) => ({ text: `[사은품] ${code} (₩0 합포장 × ${qty})`, gift: true });
+  const cases = [
+    { name: 'recorded here and in the cloud: once', items: [own, cloudGift('GIFT')], logs: [log('GIFT'), log('GIFT', 'X')], want: [P1, gift('GIFT')] },
+    { name: 'added on another workstation', items: [own, cloudGift('GIFT', 2)], logs: [], want: [P1, gift('GIFT', 2)] },
+    { name: 'refused write: recorded here only', items: [own], logs: [log('GIFT')], want: [P1, gift('GIFT')] },
+    { name: 'another gift code is another gift', items: [own, cloudGift('A')], logs: [log('B')], want: [P1, gift('A'), gift('B')] },
+    { name: 'added twice, once in the cloud', items: [own, cloudGift('A')], logs: [log('A'), log('A')], want: [P1, gift('A'), gift('A')] },
+    { name: 'nothing', items: [], logs: [], want: [] },
+  ];
+  for (const c of cases) assert.deepEqual(goodsLines(order({ order_id: 'G', items: c.items }), c.logs), c.want, c.name);
 });
 
 test('pasted memos, invoices and returns', () => {
@@ -86,4 +95,18 @@ test('dates are local calendar dates; the report month filter', () => {
   const claims = [{ requested_at: '2026-11-01 00:00:00' }, { requested_at: '2026-11-30 23:59:59' }, { requested_at: '2026-12-01 00:00:00' }, { requested_at: '2026-1-05' }, {}];
   assert.equal(claimsInMonth(claims, '2026-11').length, 2);
   assert.equal(boardFileName('QNA', '2026-11'), 'QNA_월별마감보고_202611.csv');
+});
+
+test('gift notice counts what the cloud added and names the order ids it did not know', () => {
+  const req = { order_ids: ['A', 'B', 'C'], gift_gid: 'G', quantity: 2 };
+  const cases = [
+    { data: { added: 3, not_found: [] }, want: { text: '3건의 주문에 사은품 [G × 2개 (₩0 합포장)] 일괄 추가가 완료되었습니다!', isError: false } },
+    { data: { success: true }, want: { text: '3건의 주문에 사은품 [G × 2개 (₩0 합포장)] 일괄 추가가 완료되었습니다!', isError: false } },
+    {
+      data: { added: 1, not_found: ['B', 'C'] },
+      want: { text: '1건의 주문에 사은품 [G × 2개 (₩0 합포장)] 일괄 추가가 완료되었습니다! 클라우드에 없는 주문번호 2건에는 추가하지 못했습니다: B, C', isError: true },
+    },
+    { data: { not_found: ['C'] }, want: { text: '2건의 주문에 사은품 [G × 2개 (₩0 합포장)] 일괄 추가가 완료되었습니다! 클라우드에 없는 주문번호 1건에는 추가하지 못했습니다: C', isError: true } },
+  ];
+  for (const c of cases) assert.deepEqual(giftDoneNotice(req, c.data), c.want, JSON.stringify(c.data));
 });

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ASSORT_SAMPLE, assortListEndpoint, commaParts, firstKeyword, isSoldOut, missingSizes, newAssortRule, parseStockInput,
-  soldOutJob, stockListEndpoint, stockRows,
+  soldOutDoneNotice, soldOutJob, stockListEndpoint, stockRows,
 } from '../../ui/core/stock_rules.js';
 import { latestOnly } from '../../ui/core/latest_only.js';
 
@@ -95,4 +95,17 @@ test('only the latest load of a screen draws', () => {
   assert.deepEqual([first(), second()], [false, true]);
   shown = false;
   assert.equal(second(), false, 'the screen was left');
+});
+
+test('forced sell-out notice counts the products the cloud changed and names the codes it did not know', () => {
+  const done = (n) => `${n}개 상품의 EC 재고 및 전 쇼핑몰 노출재고를 0(품절)으로 일괄 반영했습니다.`;
+  const recorded = (n) => `TEST 모드: ${n}개 상품의 전몰 강제품절 요청이 기록되었습니다. 재고는 바뀌지 않았습니다 (PROD 모드에서만 반영).`;
+  const cases = [
+    { data: { updated: 2, not_found: [] }, test: false, want: { text: done(2), isError: false } },
+    { data: { updated: 2 }, test: true, want: { text: recorded(2), isError: false } },
+    { data: { updated: 1, not_found: ['NO-SUCH'] }, test: false, want: { text: `${done(1)} 원장에 없는 상품코드 1개는 처리하지 못했습니다: NO-SUCH`, isError: true } },
+    { data: { updated: 1 }, test: false, want: { text: `${done(1)} 1개 상품은 클라우드가 처리하지 않았습니다.`, isError: true } },
+    { data: {}, test: false, want: { text: done(2), isError: false } },
+  ];
+  for (const c of cases) assert.deepEqual(soldOutDoneNotice(['A1', 'B2'], c.data, c.test), c.want, JSON.stringify(c));
 });

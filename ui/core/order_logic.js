@@ -80,20 +80,42 @@ export function searchMatcher(keyword, status) {
 }
 
 /**
- * The goods cell's lines: the order's own items (gift lines the cloud added are left out: this
- * workstation shows its gift lines from its local record, once), then the local gift lines.
+ * @param {unknown} code
+ * @param {unknown} qty
+ */
+const giftLine = (code, qty) => ({ text: `[사은품] ${code ?? ''} (₩0 합포장 × ${qty ?? ''})`, gift: true });
+
+/**
+ * The goods cell's lines: the order's own items, then the gift lines the cloud holds (added on any
+ * workstation), then this workstation's recorded gift lines that the cloud does not hold yet (a
+ * gift whose write was refused). A recorded line and a cloud line of the same order and gift code
+ * are one gift: each cloud line stands for one recorded line, so a gift never shows twice.
  * @param {Order} order
  * @param {{order_id: string, gift_gid: string, qty: number}[]} giftLogs
  * @returns {{text: string, gift: boolean}[]}
  */
 export function goodsLines(order, giftLogs) {
-  const own = (Array.isArray(order.items) ? order.items : []).filter((it) => !it.is_gift);
-  const lines = own.map((it) => ({
+  const items = Array.isArray(order.items) ? order.items : [];
+  const lines = items.filter((it) => !it.is_gift).map((it) => ({
     text: `${it.product_name || it.product_code || ''} (${it.option_name || '기본'} × ${it.quantity ?? ''})`,
     gift: false,
   }));
+  /** @type {Map<string, number>} */
+  const inCloud = new Map();
+  for (const it of items.filter((i) => i.is_gift)) {
+    lines.push(giftLine(it.product_code, it.quantity));
+    const code = String(it.product_code ?? '');
+    inCloud.set(code, (inCloud.get(code) ?? 0) + 1);
+  }
   for (const g of giftLogs) {
-    if (g && g.order_id === order.order_id) lines.push({ text: `[사은품] ${g.gift_gid} (₩0 합포장 × ${g.qty})`, gift: true });
+    if (!g || g.order_id !== order.order_id) continue;
+    const code = String(g.gift_gid ?? '');
+    const unclaimed = inCloud.get(code) ?? 0;
+    if (unclaimed > 0) {
+      inCloud.set(code, unclaimed - 1);
+      continue;
+    }
+    lines.push(giftLine(g.gift_gid, g.qty));
   }
   return lines;
 }
@@ -121,6 +143,21 @@ export function giftRequest(orderIds, gid, option, qtyText, mode) {
   const parsed = Number.parseInt(qtyText, 10);
   const quantity = Number.isNaN(parsed) || parsed === 0 ? 1 : parsed;
   return { order_ids: orderIds, gift_gid: giftGid, gift_option: option.trim(), quantity, mode };
+}
+
+/**
+ * The notice after the cloud took a gift call: what it added, and the order ids it did not know
+ * (`not_found`), named, so the count never includes an order that got no gift.
+ * @param {{order_ids: string[], gift_gid: string, quantity: number}} req
+ * @param {any} data the cloud's answer
+ * @returns {{text: string, isError: boolean}}
+ */
+export function giftDoneNotice(req, data) {
+  const missing = Array.isArray(data?.not_found) ? data.not_found.map(String) : [];
+  const added = typeof data?.added === 'number' ? data.added : req.order_ids.length - missing.length;
+  const text = `${added}건의 주문에 사은품 [${req.gift_gid} × ${req.quantity}개 (₩0 합포장)] 일괄 추가가 완료되었습니다!`;
+  if (missing.length === 0) return { text, isError: false };
+  return { text: `${text} 클라우드에 없는 주문번호 ${missing.length}건에는 추가하지 못했습니다: ${missing.join(', ')}`, isError: true };
 }
 
 /**

@@ -83,6 +83,27 @@ export const soldOutDoneText = (count) => `${count}개 상품의 EC 재고 및 �
 /** @param {number} count */
 export const soldOutTestText = (count) =>
   `TEST 모드: ${count}개 상품의 전몰 강제품절 요청이 기록되었습니다. 재고는 바뀌지 않았습니다 (PROD 모드에서만 반영).`;
+/**
+ * The notice after the cloud took a forced sell-out: the products it changed (`updated`), and the
+ * codes it did not know (`not_found`), named, so the count never includes a product left as it was.
+ * @param {string[]} gids the codes sent
+ * @param {any} data the cloud's answer
+ * @param {boolean} test whether the cloud only recorded the request (TEST mode)
+ * @returns {{text: string, isError: boolean}}
+ */
+export function soldOutDoneNotice(gids, data, test) {
+  const missing = Array.isArray(data?.not_found) ? data.not_found.map(String) : [];
+  const updated = typeof data?.updated === 'number' ? data.updated : gids.length - missing.length;
+  const text = test ? soldOutTestText(updated) : soldOutDoneText(updated);
+  if (missing.length > 0) {
+    return { text: `${text} 원장에 없는 상품코드 ${missing.length}개는 처리하지 못했습니다: ${missing.join(', ')}`, isError: true };
+  }
+  if (updated < gids.length) {
+    return { text: `${text} ${gids.length - updated}개 상품은 클라우드가 처리하지 않았습니다.`, isError: true };
+  }
+  return { text, isError: false };
+}
+
 /** @param {number} count */
 export const soldOutConfirmText = (count) =>
   `선택한 ${count}개 상품의 재고를 전 쇼핑몰에서 0(품절)으로 바꿉니다. 계속할까요?`;

@@ -1,6 +1,6 @@
 // Bulk gift lines (사은품 일괄 주문 추가): one zero-price gift line per order id.
 import { onAction, showNotice } from '../../core/dom.js';
-import { giftRequest } from '../../core/order_logic.js';
+import { giftDoneNotice, giftRequest } from '../../core/order_logic.js';
 import { pastedIdList } from '../../core/pasted.js';
 import { erp, page } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
@@ -49,11 +49,12 @@ async function addGifts() {
   erp.state.giftLogs = logs;
   const localSaved = await saveLocalState();
   const cloud = await cloudWrite('/api/v1/erp/orders/gift-bulk', req);
-  noticeStep({
-    what: '사은품 일괄 추가',
-    successText: `${req.order_ids.length}건의 주문에 사은품 [${req.gift_gid} × ${req.quantity}개 (₩0 합포장)] 일괄 추가가 완료되었습니다!`,
-    cloud, localSaved, keptLocal: true,
-  });
+  const done = cloud.ok ? giftDoneNotice(req, cloud.data) : null;
+  if (done && localSaved) {
+    showNotice(done.text, done.isError);
+    return;
+  }
+  noticeStep({ what: '사은품 일괄 추가', successText: done?.text ?? '', cloud, localSaved, keptLocal: true });
 }
 
 onAction('click', 'gf-run', () => addGifts());

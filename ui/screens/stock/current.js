@@ -7,7 +7,7 @@ import { num } from '../../core/sales_rules.js';
 import { erp, inferWhClient, page } from '../../core/state.js';
 import { latestOnly } from '../../core/latest_only.js';
 import {
-  isSoldOut, soldOutConfirmText, soldOutDoneText, soldOutJob, soldOutTestText, stockListEndpoint, stockRows,
+  isSoldOut, soldOutConfirmText, soldOutDoneNotice, soldOutJob, stockListEndpoint, stockRows,
 } from '../../core/stock_rules.js';
 import { switchErpMenu } from '../sidebar.js';
 import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
@@ -102,10 +102,11 @@ async function forceSoldOut() {
   const job = soldOutJob(gids, actor, new Date(), { ok: cloud.ok, reason: cloud.ok ? '' : failureReason(cloud), test });
   erp.state.transferJobs = [job, ...(Array.isArray(erp.state.transferJobs) ? erp.state.transferJobs : [])];
   const localSaved = await saveLocalState();
-  if (test) {
-    showNotice(localSaved ? soldOutTestText(gids.length) : `${soldOutTestText(gids.length)} ${LOCAL_SAVE_FAILED_TEXT}`, !localSaved);
+  if (cloud.ok) {
+    const done = soldOutDoneNotice(gids, cloud.data, test);
+    showNotice(localSaved ? done.text : `${done.text} ${LOCAL_SAVE_FAILED_TEXT}`, done.isError || !localSaved);
   } else {
-    noticeStep({ what: '전몰 강제품절', successText: soldOutDoneText(gids.length), cloud, localSaved });
+    noticeStep({ what: '전몰 강제품절', successText: '', cloud, localSaved });
   }
   await loadStock();
 }
