@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, invoiceEntries, localDateText, memoRows,
+  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, memoRows,
   orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
 } from '../../ui/core/order_logic.js';
 import { pastedRows } from '../../ui/core/pasted.js';
@@ -109,4 +109,18 @@ test('gift notice counts what the cloud added and names the order ids it did not
     { data: { not_found: ['C'] }, want: { text: '2건의 주문에 사은품 [G × 2개 (₩0 합포장)] 일괄 추가가 완료되었습니다! 클라우드에 없는 주문번호 1건에는 추가하지 못했습니다: C', isError: true } },
   ];
   for (const c of cases) assert.deepEqual(giftDoneNotice(req, c.data), c.want, JSON.stringify(c.data));
+});
+
+test('matching rules: the cloud\'s, then the ones kept only on this workstation, marked', () => {
+  const cloud = [{ mall_name: '11번가', mall_code: 'M1', target: 'G1', saved_at: '2026-12-01 10:00:00' }];
+  const local = [
+    { mode: 'CODE', mall_name: '11번가', mall_code: 'M1', target: 'G1' },
+    { mode: 'CODE', mall_name: '11번가', mall_code: 'M2', target: 'G2' },
+    { mode: 'CODE', mall_name: '11번가', mall_code: 'M1', target: 'G9' },
+    { mode: 'OPTION', mall_name: '11번가', mall_code: 'M3', target: 'G3' },
+  ];
+  const shown = (rules) => rules.map((r) => `${r.mall_code}>${r.target}${r.localOnly ? ' (local)' : ''}`);
+  assert.deepEqual(shown(listedMatchRules(cloud, local, 'CODE')), ['M1>G1', 'M2>G2 (local)', 'M1>G9 (local)']);
+  assert.deepEqual(shown(listedMatchRules([], local, 'OPTION')), ['M3>G3 (local)']);
+  assert.deepEqual(shown(listedMatchRules(null, local, 'CODE')), ['M1>G1', 'M2>G2', 'M1>G9']);
 });

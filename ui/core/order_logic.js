@@ -161,6 +161,30 @@ export function giftDoneNotice(req, data) {
 }
 
 /**
+ * @typedef {{mode?: string, mall_name?: string, mall_code?: string, target?: string, saved_at?: string}} MatchRule
+ */
+
+/**
+ * The saved matching rules of one mode as the screen lists them: the cloud's, then the rules kept on
+ * this workstation that the cloud does not hold (a refused save), marked `localOnly`. Without the
+ * cloud's list (null) the workstation's rules are all there is to show, unmarked.
+ * @param {MatchRule[]|null} cloudRules
+ * @param {MatchRule[]} localRules
+ * @param {string} mode
+ * @returns {(MatchRule & {localOnly: boolean})[]}
+ */
+export function listedMatchRules(cloudRules, localRules, mode) {
+  const mine = localRules.filter((r) => r && r.mode === mode);
+  if (cloudRules === null) return mine.map((r) => ({ ...r, localOnly: false }));
+  const key = (/** @type {MatchRule} */ r) => JSON.stringify([r.mall_name ?? '', r.mall_code ?? '', r.target ?? '']);
+  const held = new Set(cloudRules.map(key));
+  return [
+    ...cloudRules.map((r) => ({ ...r, localOnly: false })),
+    ...mine.filter((r) => !held.has(key(r))).map((r) => ({ ...r, localOnly: true })),
+  ];
+}
+
+/**
  * The dispatch list: orders not yet passed on, of the chosen warehouse ("ALL" or "" for every one).
  * @param {ResolvedOrder[]} orders
  * @param {string} warehouse

@@ -1,6 +1,6 @@
 // Order search with local memos and gift lines, the gift screen and the matching form.
 import { test, expect } from '../support/fixtures.js';
-import { plantFault, readLocalState } from '../support/cloud.js';
+import { clearFaults, plantFault, putLocalState, readLocalState } from '../support/cloud.js';
 import { ADMIN_PASSWORD } from '../support/env.js';
 import { handOverOrders } from '../support/orders.js';
 import { OrdersPage } from '../pages/orders_page.js';
@@ -46,7 +46,7 @@ test('a memo write the cloud refuses shows the error, keeps the memo on this wor
   await expect(orders.searchRow('E2E-S-0101').locator('.memo-cell')).toHaveText('부재 시 경비실');
 });
 
-test('gift lines: two runs show two local lines, the cloud copy is not shown twice, quantity 0 becomes 1', async ({ page, request }) => {
+test('gift lines: two runs show two lines, the cloud copy is not shown twice, quantity 0 becomes 1, unknown orders named', async ({ page, request, loginPage }) => {
   await handOverOrders(request, [{ id: 'E2E-G-0001' }]);
   const orders = new OrdersPage(page);
   await orders.open('order-gift');
@@ -60,6 +60,20 @@ test('gift lines: two runs show two local lines, the cloud copy is not shown twi
   await orders.search('E2E-G-0001');
   const goods = orders.searchRow('E2E-G-0001').locator('.goods-cell div');
   await expect(goods).toHaveText(['E2E 검증 상품 (블랙/M × 1)', '[사은품] GIFT-SOCKS-01 (₩0 합포장 × 1)', '[사은품] GIFT-SOCKS-01 (₩0 합포장 × 2)']);
+
+  // An order id the cloud does not know is named, not counted.
+  await orders.open('order-gift');
+  await orders.addGifts('E2E-G-0001\nE2E-NO-SUCH-ORDER', 'GIFT-SOCKS-01');
+  await expect(orders.notice).toHaveText('⚠️ 1건의 주문에 사은품 [GIFT-SOCKS-01 × 1개 (₩0 합포장)] 일괄 추가가 완료되었습니다! ' +
+    '클라우드에 없는 주문번호 1건에는 추가하지 못했습니다: E2E-NO-SUCH-ORDER');
+
+  // The gifts live in the cloud: a workstation without a record of them still shows them.
+  await putLocalState(request, {});
+  await loginPage.reopen();
+  await orders.open('order-search');
+  await orders.search('E2E-G-0001');
+  await expect(goods).toHaveText(['E2E 검증 상품 (블랙/M × 1)', '[사은품] GIFT-SOCKS-01 (₩0 합포장 × 1)',
+    '[사은품] GIFT-SOCKS-01 (₩0 합포장 × 2)', '[사은품] GIFT-SOCKS-01 (₩0 합포장 × 1)']);
 });
 
 test('matching rules are stored, listed and counted by the cloud', async ({ page, request }) => {
@@ -73,4 +87,14 @@ test('matching rules are stored, listed and counted by the cloud', async ({ page
   expect((await readLocalState(request)).orderMatchRules).toEqual([{ mode: 'CODE', mall_name: '11번가단품', mall_code: 'MALL-777', target: 'SPLSF38KU2' }]);
   await orders.open('order-opt-match');
   await expect(orders.ruleRows).toHaveText(['저장된 매칭 규칙이 없습니다.']);
+});
+
+test('a rule the cloud refused is listed as kept on this workstation only', async ({ page, request }) => {
+  const orders = new OrdersPage(page);
+  await orders.open('order-code-match');
+  await plantFault(request, { path: '/api/v1/erp/orders/match-rules', method: 'POST', status: 503, times: 1 });
+  await orders.saveMatchRule('쿠팡', 'MALL-888', 'SPLSF38KU2');
+  await expect(orders.notice).toContainText('클라우드 전송 실패');
+  await expect(orders.ruleRows.filter({ hasText: 'MALL-888' })).toContainText('클라우드 미반영 · 이 PC에만 저장');
+  await clearFaults(request);
 });

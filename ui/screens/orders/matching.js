@@ -2,6 +2,7 @@
 // the count of unmatched lines as the cloud reports it.
 import { byId, onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
+import { listedMatchRules } from '../../core/order_logic.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, readCloudJson, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
@@ -71,9 +72,10 @@ async function loadRules() {
   const answer = await readCloudJson(`${MATCH_RULES_PATH}?mode=${encodeURIComponent(mode)}`);
   if (!guard()) return;
   const cloudRules = answer?.ok && Array.isArray(answer.body?.rules) ? answer.body.rules : null;
-  const rules = cloudRules ?? localRules().filter((r) => r.mode === mode);
-  drawInto(guard, 'mcRules', tableBodyHtml(rules, (/** @type {MatchRule} */ r) => `<tr>
-    <td>${e(r.mall_name)}</td><td><strong>${e(r.mall_code)}</strong></td><td>${e(r.target)}</td><td>${e(r.saved_at ?? '')}</td>
+  const rules = listedMatchRules(cloudRules, localRules(), mode);
+  drawInto(guard, 'mcRules', tableBodyHtml(rules, (r) => `<tr${r.localOnly ? ' class="local-only"' : ''}>
+    <td>${e(r.mall_name)}</td><td><strong>${e(r.mall_code)}</strong></td><td>${e(r.target)}</td>
+    <td>${r.localOnly ? badgeHtml('클라우드 미반영 · 이 PC에만 저장', 'warning') : e(r.saved_at ?? '')}</td>
   </tr>`, { colspan: 4, emptyText: '저장된 매칭 규칙이 없습니다.' }));
   const count = answer?.ok ? answer.body?.unmatched_count : undefined;
   // Only a figure the cloud reported is shown; without one the line says so.
