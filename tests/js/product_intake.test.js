@@ -56,9 +56,12 @@ test('commit notice: the success text only for a success', () => {
   assert.equal(commitNotice(0, null).isError, true);
 });
 
-test('transfer queue shows the cloud jobs, else the local ones', () => {
+test('transfer queue shows the cloud jobs with the refused local ones on top, else the local ones', () => {
   const local = [{ job_id: 1 }];
   assert.deepEqual(queueJobs([{ job_id: 9 }], local), [{ job_id: 9 }]);
+  const refused = { job_id: 'L2', status: 'FAILED' };
+  const kept = [{ job_id: 'L1', status: 'COMPLETED' }, refused];
+  assert.deepEqual(queueJobs([{ job_id: 9 }], kept), [refused, { job_id: 9 }], 'refused here, unknown to the cloud');
   assert.deepEqual(queueJobs([], local), local);
   assert.deepEqual(queueJobs(null, local), local);
   assert.deepEqual(queueJobs(null, undefined), []);

@@ -115,11 +115,14 @@ export function commitNotice(status, body) {
 }
 
 /**
- * The jobs the transfer queue shows: the cloud's when it answered a non-empty list, else the local ones.
+ * The jobs the transfer queue shows: the cloud's when it answered a non-empty list, with the jobs
+ * this workstation kept because the cloud refused them (FAILED) on top, as the cloud never heard
+ * of those; else every local one.
  * @param {any[]|null} cloudJobs null when the read failed
  * @param {unknown} localJobs
  */
 export function queueJobs(cloudJobs, localJobs) {
-  if (Array.isArray(cloudJobs) && cloudJobs.length > 0) return cloudJobs;
-  return Array.isArray(localJobs) ? localJobs : [];
+  const local = Array.isArray(localJobs) ? localJobs : [];
+  if (!Array.isArray(cloudJobs) || cloudJobs.length === 0) return local;
+  return [...local.filter((j) => j && j.status === 'FAILED'), ...cloudJobs];
 }

@@ -1,4 +1,5 @@
-// The transfer queue (정보 전송 큐): the cloud's jobs, else the ones kept on this workstation.
+// The transfer queue (정보 전송 큐): the cloud's jobs with the ones it refused on top, else the ones
+// kept on this workstation.
 // While a job is still queued or running the list is read again every few seconds.
 import { escapeHtml as e } from '../../core/helpers.js';
 import { queueJobs } from '../../core/intake_rules.js';
