@@ -70,6 +70,24 @@ test('buildCsv', () => {
   assert.equal(csv, '\uFEFF"a","b""c"\r\n"say ""hi""",""\r\n"1",""');
 });
 
+test('CSV cells for Excel and for a warehouse system that imports the file', () => {
+  const cases = [
+    // value, Excel form, import form
+    ['123456789012', '="123456789012"', '123456789012'],
+    ['0123', '="0123"', '0123'],
+    ['12345', '12345', '12345'],
+    ['=HYPERLINK("x")', "'=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"],
+    ['@SUM(A1)', "'@SUM(A1)", "'@SUM(A1)"],
+    ['-5', '-5', '-5'],
+    [7, '7', '7'],
+  ];
+  for (const [value, excel, imported] of cases) {
+    const quoted = (text) => `"${text.replace(/"/g, '""')}"`;
+    assert.equal(buildCsv(['h'], [[value]]), `\uFEFF"h"\r\n${quoted(excel)}`, `excel ${value}`);
+    assert.equal(buildCsv(['h'], [[value]], 'import'), `\uFEFF"h"\r\n${quoted(imported)}`, `import ${value}`);
+  }
+});
+
 test('hostOf', () => {
   assert.equal(hostOf('https://erp.example.com'), 'erp.example.com');
   assert.equal(hostOf('http://127.0.0.1:18600'), '127.0.0.1');

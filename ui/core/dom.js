@@ -90,9 +90,10 @@ export function noticeShowing() {
  * @param {string} filename
  * @param {string[]} headers
  * @param {unknown[][]} rows
+ * @param {import('./helpers.js').CsvForm} [form]
  */
-export function downloadCSV(filename, headers, rows) {
-  const blob = new Blob([buildCsv(headers, rows)], { type: 'text/csv;charset=utf-8;' });
+export function downloadCSV(filename, headers, rows, form = 'excel') {
+  const blob = new Blob([buildCsv(headers, rows, form)], { type: 'text/csv;charset=utf-8;' });
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;

@@ -138,12 +138,24 @@ const PLAIN_NUMBER = /^[+-]?\d+(\.\d+)?$/;
  * @returns {string}
  */
 export function excelSafeText(value) {
-  if (value === null || value === undefined) return '';
-  if (typeof value === 'number' || typeof value === 'bigint') return String(value);
-  const text = String(value);
+  const text = importSafeText(value);
   if (/^\d+$/.test(text) && (text.length >= LONG_ID_DIGITS || (text.length > 1 && text.startsWith('0')))) {
     return `="${text}"`;
   }
+  return text;
+}
+
+/**
+ * One cell for a program that imports the file (a warehouse system): the value as it is, digits as
+ * plain quoted text and never a formula; a text a sheet program would run as a formula is still
+ * neutralised with a leading apostrophe, in case a person opens the file after all.
+ * @param {unknown} value
+ * @returns {string}
+ */
+export function importSafeText(value) {
+  if (value === null || value === undefined) return '';
+  if (typeof value === 'number' || typeof value === 'bigint') return String(value);
+  const text = String(value);
   // A plain signed number such as -5 is data, not a formula.
   if (FORMULA_START.test(text) && !PLAIN_NUMBER.test(text)) return `'${text}`;
   return text;
@@ -151,20 +163,25 @@ export function excelSafeText(value) {
 
 /**
  * @param {unknown} value
+ * @param {(value: unknown) => string} [cellText]
  * @returns {string}
  */
-export function csvCell(value) {
-  return `"${excelSafeText(value).replace(/"/g, '""')}"`;
+export function csvCell(value, cellText = excelSafeText) {
+  return `"${cellText(value).replace(/"/g, '""')}"`;
 }
+
+/** @typedef {'excel' | 'import'} CsvForm the file for people in Excel, or for a program that imports it */
 
 /**
  * The file's text: byte order mark, the header line quoted like the rows, CRLF between lines and
  * none after the last.
  * @param {string[]} headers
  * @param {unknown[][]} rows
+ * @param {CsvForm} [form]
  * @returns {string}
  */
-export function buildCsv(headers, rows) {
-  const lines = [headers, ...rows].map((row) => row.map(csvCell).join(','));
+export function buildCsv(headers, rows, form = 'excel') {
+  const cellText = form === 'import' ? importSafeText : excelSafeText;
+  const lines = [headers, ...rows].map((row) => row.map((v) => csvCell(v, cellText)).join(','));
   return '\uFEFF' + lines.join('\r\n');
 }

@@ -63,6 +63,22 @@ test('order confirmation downloads the sheet (first item of a three-item order) 
   expect(actions.at(-1)).toMatchObject({ order_ids: ids, warehouse_code: 'ALL', actor: 'superadmin' });
 });
 
+test('the warehouse-system sheet holds the codes as plain text, never as formulas', async ({ page, request }) => {
+  await handOverOrders(request, [{ id: 'E2E-D-0301', code: '0012345678901' }]);
+  const orders = new OrdersPage(page);
+  await orders.open('order-dispatch');
+  await orders.tickOnly(['E2E-D-0301']);
+  const downloading = page.waitForEvent('download');
+  await orders.confirmDispatch('import');
+  const lines = await downloadedLines(await downloading);
+  expect(lines).toEqual([
+    '"물류처코드","주문번호","쇼핑몰","수령인","연락처","주소","상품코드","상품명","옵션","수량"',
+    '"KJ","E2E-D-0301","쿠팡_오르벡스본점","김검증","010-1234-5678","서울특별시 강남구 테헤란로 152","0012345678901","E2E 검증 상품","블랙/M","1"',
+  ]);
+  await expect(orders.notice).toHaveText('✓ 1건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.');
+  await expect.poll(() => orders.inDispatch('E2E-D-0301')).toBe(false);
+});
+
 test('cancel then withdrawal brings the order back to dispatch; a refused withdrawal names the order', async ({ page, request }) => {
   await handOverOrders(request, [{ id: 'E2E-C-0001' }]);
   const shipped = (await cloudOrders(request)).find((o) => o.order_status === 'SHIPPED');

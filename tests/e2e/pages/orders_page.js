@@ -116,8 +116,9 @@ export class OrdersPage {
     await this.page.locator('[data-action="dp-soldout"]').click();
   }
 
-  async confirmDispatch() {
-    await this.page.locator('[data-action="dp-confirm"]').click();
+  /** @param {'excel'|'import'} [form] the sheet for Excel, or for a warehouse system that imports it */
+  async confirmDispatch(form = 'excel') {
+    await this.page.locator(form === 'import' ? '[data-action="dp-confirm-import"]' : '[data-action="dp-confirm"]').click();
   }
 
   /** @param {string} warehouse */

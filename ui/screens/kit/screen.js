@@ -66,13 +66,14 @@ export function loadScreenStyles(href) {
 }
 
 /**
- * Saves rows as an Excel-safe CSV file (see core/helpers.js).
+ * Saves rows as a CSV file, Excel-safe or for a program that imports it (see core/helpers.js).
  * @param {string} filename
  * @param {string[]} headers
  * @param {unknown[][]} rows
+ * @param {import('../../core/helpers.js').CsvForm} [form]
  */
-export function downloadCsv(filename, headers, rows) {
-  downloadCSV(filename, headers, rows);
+export function downloadCsv(filename, headers, rows, form = 'excel') {
+  downloadCSV(filename, headers, rows, form);
 }
 
 /**

@@ -41,6 +41,7 @@ export async function renderOrderDispatch(host) {
       <div class="toolbar-group">
         <button type="button" class="btn btn-danger" data-action="dp-soldout">🚫 선택건 [품절 미출고 종결] 처리 (익일 발주 제외)</button>
         <button type="button" class="btn btn-success" data-action="dp-confirm">📤 선택건 물류별 발주 확정 &amp; 발주서 생성</button>
+        <button type="button" class="btn" data-action="dp-confirm-import" title="발주 확정과 함께, 숫자를 수식 없이 그대로 담은 발주서를 만듭니다 (창고 시스템 업로드용)">📤 발주 확정 &amp; 창고 시스템용 CSV</button>
       </div>
     </div>
     <div class="glass-panel">
@@ -111,7 +112,8 @@ async function closeSoldOut() {
   await loadDispatch();
 }
 
-async function confirmDispatch() {
+/** @param {import('../../core/helpers.js').CsvForm} form */
+async function confirmDispatch(form) {
   const list = await completeList();
   const ids = list.tickedKeys();
   if (ids.length === 0) {
@@ -119,7 +121,7 @@ async function confirmDispatch() {
     return;
   }
   const warehouse = fieldValue('dpWh') || 'ALL';
-  downloadCsv(orderSheetName(warehouse, new Date()), [...ORDER_SHEET_HEADERS], orderSheetRows(list.rows, ids));
+  downloadCsv(orderSheetName(warehouse, new Date()), [...ORDER_SHEET_HEADERS], orderSheetRows(list.rows, ids), form);
   await statusActionStep({
     action: 'DISPATCH_CONFIRM', ids, localStatus: 'DISPATCHED', what: '발주 확정', extra: { warehouse_code: warehouse },
     successText: `${ids.length}건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.`,
@@ -129,4 +131,5 @@ async function confirmDispatch() {
 
 onAction('click', 'dp-extract', () => loadDispatch());
 onAction('click', 'dp-soldout', () => closeSoldOut());
-onAction('click', 'dp-confirm', () => confirmDispatch());
+onAction('click', 'dp-confirm', () => confirmDispatch('excel'));
+onAction('click', 'dp-confirm-import', () => confirmDispatch('import'));
