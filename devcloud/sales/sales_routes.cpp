@@ -103,7 +103,7 @@ net::Response appendSheetRows(Services& s, Call& call) {
   if (!f->ok()) return errorAnswer(400, f->error());
   if (url.empty()) return errorAnswer(400, "연결된 구글 공유시트 URL이 없습니다.");
   if (!util::startsWith(url, "https://")) return errorAnswer(400, "구글 공유시트 URL은 https:// 주소여야 합니다.");
-  if (rows.empty()) return errorAnswer(400, "전송할 매출 행이 없습니다.");
+  // A day without sales is still a day the sheet records: an empty list is accepted.
   Db::Transaction tx(s.db);
   s.db.run("INSERT INTO records (kind, record_key, body, version, mode, actor, updated_at) VALUES "
            "('sales_sheet_rows', ?, ?, 1, ?, ?, ?)",

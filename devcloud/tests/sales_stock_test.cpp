@@ -221,16 +221,17 @@ TEST(DevCloudSales, sheetRowsAreKeptAndReadBack) {
   const std::vector<Case> cases{
       {"no sheet", {{"sheet_url", ""}, {"tab_name", "일매출"}, {"rows", rows}}, 400},
       {"not https", {{"sheet_url", "javascript:alert(1)"}, {"tab_name", "일매출"}, {"rows", rows}}, 400},
-      {"no rows", {{"sheet_url", "https://sheets.example/d/1"}, {"tab_name", "일매출"}, {"rows", nlohmann::json::array()}}, 400},
+      {"a day without sales", {{"sheet_url", "https://sheets.example/d/1"}, {"tab_name", "일매출"}, {"rows", nlohmann::json::array()}}, 200},
       {"rows", {{"sheet_url", "https://sheets.example/d/1"}, {"tab_name", "일매출"}, {"rows", rows}}, 200},
   };
   for (const auto& c : cases) EXPECT_EQ(cloud.post("/api/v1/erp/sales/sheet-rows", c.body, token).status, c.status) << c.name;
   EXPECT_EQ(cloud.post("/api/v1/erp/sales/sheet-rows", cases.back().body).status, 401);
   const auto kept = cloud.call("GET", "/api/v1/erp/sales/sheet-rows").json()["rows"];
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0]["tab_name"], "일매출");
-  EXPECT_EQ(kept[0]["rows"], rows);
-  EXPECT_EQ(kept[0]["actor"], "cs_park");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]["rows"], nlohmann::json::array());
+  EXPECT_EQ(kept[1]["tab_name"], "일매출");
+  EXPECT_EQ(kept[1]["rows"], rows);
+  EXPECT_EQ(kept[1]["actor"], "cs_park");
 }
 
 }  // namespace

@@ -23,3 +23,17 @@ for (const size of [{ width: 1440, height: 900 }, { width: 1280, height: 720 }])
     }
   });
 }
+
+test('the product lists scroll inside their panels at their own heights', async ({ page, loginPage }) => {
+  const screens = new ProductsPage(page);
+  await loginPage.open();
+  await loginPage.logIn('superadmin', ADMIN_PASSWORD);
+  await page.locator('#erpMenuTree [data-menu-id="prod-search"]').waitFor();
+  const heights = [['prod-search', '#pdBody', '560px'], ['prod-bundle', '#dlListBody', '500px'],
+    ['prod-ai-class', '#acBody', '520px'], ['prod-transfer', '#tqBody', '520px']];
+  for (const [id, body, height] of heights) {
+    await screens.open(id);
+    const wrap = page.locator(`.table-wrap:has(${body})`);
+    expect(await wrap.evaluate((el) => getComputedStyle(el).maxHeight), id).toBe(height);
+  }
+});

@@ -134,6 +134,14 @@ test('shared-sheet button sends the rows, or offers them on the clipboard', asyn
   await expect(sales.notice).toContainText('클립보드용 CSV를 생성했습니다.');
   expect(await page.evaluate(() => navigator.clipboard.readText())).toContain('"일자"');
   await clearFaults(request);
+
+  // A day without sales is sent too: the sheet records the empty day.
+  await sales.searchSales({ mall: '없는쇼핑몰' });
+  await expect(sales.summaryRows).toHaveText(['조건에 해당하는 매출 데이터가 없습니다.']);
+  await sales.sendToSheet();
+  await expect(sales.notice).toHaveText('✓ 구글 공유시트 [일매출_자동취합] 탭으로 0행 일매출 전송이 요청되었습니다.');
+  const after = (await (await request.get(`${CLOUD_URL}/api/v1/erp/sales/sheet-rows`)).json()).rows;
+  expect(after.at(-1).rows).toEqual([]);
 });
 
 test('sell-out forecast report lists products with their forecast and saves CSV', async ({ page, loginPage, request }) => {

@@ -17,7 +17,7 @@ export async function renderProdAIClass(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🤖 AI 자동 상품분류 시스템 (오분류 휴먼에러 사전 차단)</h2><button type="button" class="btn btn-success" data-action="ac-approve">✅ 추천 복종코드 일괄 최종승인</button></div>
       <p class="help-text">자체상품코드·브랜드·상품명을 AI 분류기가 분석하여 성별과 표준 복종코드를 자동 매칭합니다. (티셔츠가 스커트로 잘못 들어가는 휴먼에러 자동 감지)</p>
-      ${tableHtml({ headers: HEADERS, bodyId: 'acBody', maxHeight: 540, loadingText: '상품 분석 중...' })}
+      ${tableHtml({ headers: HEADERS, bodyId: 'acBody', maxHeight: 520, loadingText: '상품 분석 중...' })}
     </div>
   </div>`;
   const items = await readCloudList('/api/v1/products/manage/list?page=1&limit=25', 'items');

@@ -23,7 +23,7 @@ export async function renderProdTransfer(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>📡 백그라운드 정보 전송 큐 (채널별 독립 스레드 · 인증 멈춤 격리)</h2>${badgeHtml('퇴근 전 대량 등록 중단 방지', 'warning')}</div>
       <p class="help-text">CJ온스타일·하프클럽은 OpenAPI 키 입력 시 1시간 SMS 인증 없이 초고속 전송되며, 웹 세션 몰(LF 등)도 개별 큐로 격리되어 다른 쇼핑몰 전송을 절대 멈추지 않습니다.</p>
-      ${tableHtml({ headers: HEADERS, bodyId: 'tqBody', maxHeight: 540 })}
+      ${tableHtml({ headers: HEADERS, bodyId: 'tqBody', maxHeight: 520 })}
     </div>
   </div>`;
   for (let round = 0; round < FOLLOW_LIMIT; round += 1) {

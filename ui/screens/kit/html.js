@@ -38,7 +38,7 @@ export function tableBodyHtml(items, rowHtml, empty) {
 }
 
 /** The table heights app.css has classes for (scroll-NNN). */
-export const SCROLL_HEIGHTS = Object.freeze([240, 360, 440, 540, 640]);
+export const SCROLL_HEIGHTS = Object.freeze([240, 360, 440, 500, 520, 540, 560, 640]);
 
 /**
  * A table in a panel that scrolls inside itself; the body carries `bodyId`.

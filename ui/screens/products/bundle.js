@@ -50,7 +50,7 @@ export function renderProdBundle(host) {
       </div>
       <div class="glass-panel">
         <div class="panel-head"><h2>📋 등록된 묶음(딜) 목록 및 리뉴얼 버전 이력</h2>${badgeHtml('딜 리뉴얼 중 구옵션 주문 자동 매칭', 'primary')}</div>
-        <div class="table-wrap screen-table scroll-540"><table class="data-table"><thead><tr><th>딜코드</th><th>딜명</th><th>기준가</th><th>배분율</th><th>연동채널</th><th>버전</th></tr></thead>
+        <div class="table-wrap screen-table scroll-500"><table class="data-table"><thead><tr><th>딜코드</th><th>딜명</th><th>기준가</th><th>배분율</th><th>연동채널</th><th>버전</th></tr></thead>
           <tbody id="dlListBody"></tbody></table></div>
       </div>
     </div>

@@ -35,7 +35,7 @@ export async function renderProdSearch(host) {
     </div>
     <div class="glass-panel">
       <div class="panel-head"><h2>📦 마스터 상품 원장 조회 및 물류처 코드(WarehouseCode) 관리</h2>${badgeHtml('르까프·NFL·스파오 등 복수창고 브랜드 완벽 구분', 'success')}</div>
-      ${tableHtml({ headers: HEADERS, bodyId: 'pdBody', maxHeight: 540, checkAllGroup: GROUP })}
+      ${tableHtml({ headers: HEADERS, bodyId: 'pdBody', maxHeight: 560, checkAllGroup: GROUP })}
     </div>
   </div>`;
   // Nothing is ticked at first, so an assignment never reaches rows the user did not choose.
