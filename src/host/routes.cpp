@@ -5,6 +5,7 @@
 
 #include "app/build_config.h"
 #include "app/page_config.h"
+#include "host/detail_preview_route.h"
 #include "host/version_route.h"
 #include "net/local_answers.h"
 #include "net/static_files.h"
@@ -84,6 +85,11 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   });
   mux.handle("/api/local/updater/apply", either(deps.updaterApply, false));  // 10 start the self-update (no CORS)
   mux.handle("/api/local/updater/status", either(deps.updaterStatus, true));  // announced update and progress
+  mux.handle("/api/local/detail-preview", [](net::Exchange& ex) {  // a detail page in the preview frame
+    if (ex.request().method != "POST") return ex.respond(handleDetailPreview(ex.request(), std::nullopt));
+    auto [body, tooLarge] = ex.readBodyUpTo(kMaxPreviewFormBytes);
+    ex.respond(handleDetailPreview(ex.request(), body));
+  });
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
     ex.respond(withPagePolicy(net::serveStaticFiles(ex.request(), *ui)));
@@ -98,7 +104,7 @@ net::GateConfig localGateConfig(std::uint16_t port, std::string_view cloudBaseUr
   config.port = port;
   config.cloudOrigin = net::originOfUrl(cloudBaseUrl);
   config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode"};
-  config.ownOriginPostPaths = {"/api/local/erp-state"};
+  config.ownOriginPostPaths = {"/api/local/erp-state", "/api/local/detail-preview"};
   config.bridgePaths = {"/api/local/worker/trigger", "/api/local/worker/safe-pull", "/api/local/worker/interval",
                         "/api/local/packing/agy-analyze"};
   return config;

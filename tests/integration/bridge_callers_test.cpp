@@ -72,6 +72,8 @@ const Route kRoutes[] = {
     {"/api/local/worker/mode", Access::OwnOnly, R"({"mode":"PROD"})", {"POST"}},
     {"/api/local/erp-state", Access::OwnOnly, R"({"v":2})", {"POST"}, true},
     {"/api/local/updater/apply", Access::OwnOnly, "", {"POST", "GET", "OPTIONS"}},
+    // Hands back what the page posted, so nothing changes; only the page may have it served from here.
+    {"/api/local/detail-preview", Access::OwnOnly, "html=%3Cp%3Ex%3C%2Fp%3E", {}, true},
 };
 
 class BridgeCallers : public ::testing::Test {

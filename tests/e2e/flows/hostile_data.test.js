@@ -51,7 +51,7 @@ test('no screen runs, breaks on or hides hostile texts', async ({ page, request,
     const text = `${msg.location().url}: ${msg.text().slice(0, 160)}`;
     // The stored detail page is shown in a frame sandboxed without scripts: the browser refusing
     // its scripts and redirects there is that frame doing its job (the flag shows none ran).
-    if (msg.location().url === 'about:srcdoc') refusedInPreview.push(text);
+    if (msg.location().url.endsWith('/api/local/detail-preview')) refusedInPreview.push(text);
     else problems.push(`console ${text}`);
   });
   // In every document, frames included, before any of the page's scripts.

@@ -108,8 +108,13 @@ test('forced sell-out in TEST mode changes no stock, and a refused one says so',
 });
 
 test('option stock: whole numbers only, truthful notices, detail page in a sandbox', async ({ page, loginPage, request }) => {
-  const desc = '<p id="descText">H13 상세 설명</p><script>document.body.setAttribute("data-ran", "script")</script>'
+  // A real detail page: inline styles and pictures on a marketplace's https host, and scripts that must not run.
+  const desc = '<p id="descText" style="color: rgb(200, 30, 30)">H13 상세 설명</p>'
+    + '<img id="descImg" src="https://img.marketplace.example/h13/detail.png">'
+    + '<script>document.body.setAttribute("data-ran", "script")</script>'
     + '<img src="/no-such.png" onerror="document.body.setAttribute(\'data-ran\', \'handler\')">';
+  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+  await page.route('https://img.marketplace.example/**', (route) => route.fulfill({ contentType: 'image/png', body: png }));
   const { gid, goid } = await newProduct(request, '옵션', 5, desc);
   const stock = await loggedIn(page, loginPage, 'PROD');
   await stock.open('stock-option-master');
@@ -146,6 +151,8 @@ test('option stock: whole numbers only, truthful notices, detail page in a sandb
   await expect(stock.detailFrame).toHaveAttribute('sandbox', '');
   const frame = page.frameLocator('#smPanel iframe.desc-frame');
   await expect(frame.locator('#descText')).toHaveText('H13 상세 설명');
+  await expect(frame.locator('#descText')).toHaveCSS('color', 'rgb(200, 30, 30)');
+  await expect.poll(() => frame.locator('#descImg').evaluate((img) => /** @type {HTMLImageElement} */ (img).naturalWidth)).toBe(1);
   await page.waitForTimeout(500);
   await expect(frame.locator('body[data-ran]')).toHaveCount(0);
   await expect(page.locator('body[data-ran]')).toHaveCount(0);

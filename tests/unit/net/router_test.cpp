@@ -57,18 +57,19 @@ TEST(Router, picksExactThenLongestSubtreeAndRedirects) {
       Case{"/api/local/version", K::Route, 5, ""},
       Case{"/api/local/updater/apply", K::Route, 9, ""},
       Case{"/api/local/updater/status", K::Route, 10, ""},
+      Case{"/api/local/detail-preview", K::Route, 11, ""},
       // Near misses of exact routes fall to the proxy.
-      Case{"/api/local/version/", K::Route, 11, ""},
-      Case{"/api/local/unknown", K::Route, 11, ""},
-      Case{"/api/local/", K::Route, 11, ""},
-      Case{"/api/v1/orders", K::Route, 11, ""},
-      Case{"/ui/", K::Route, 12, ""},
-      Case{"/ui/app.js", K::Route, 12, ""},
-      Case{"/ui/fonts/x.woff2", K::Route, 12, ""},
-      Case{"/", K::Route, 13, ""},
-      Case{"/index.html", K::Route, 13, ""},
-      Case{"/uix", K::Route, 13, ""},
-      Case{"/apix/v1", K::Route, 13, ""},
+      Case{"/api/local/version/", K::Route, 12, ""},
+      Case{"/api/local/unknown", K::Route, 12, ""},
+      Case{"/api/local/", K::Route, 12, ""},
+      Case{"/api/v1/orders", K::Route, 12, ""},
+      Case{"/ui/", K::Route, 13, ""},
+      Case{"/ui/app.js", K::Route, 13, ""},
+      Case{"/ui/fonts/x.woff2", K::Route, 13, ""},
+      Case{"/", K::Route, 14, ""},
+      Case{"/index.html", K::Route, 14, ""},
+      Case{"/uix", K::Route, 14, ""},
+      Case{"/apix/v1", K::Route, 14, ""},
       // A subtree named without its slash.
       Case{"/ui", K::Redirect, -1, "/ui/"},
       Case{"/api", K::Redirect, -1, "/api/"},
@@ -97,6 +98,6 @@ TEST(Router, productTableOrder) {
       "/api/local/worker/status", "/api/local/worker/trigger", "/api/local/worker/safe-pull",
       "/api/local/worker/interval", "/api/local/worker/mode", "/api/local/version",
       "/api/local/packing/agy-status", "/api/local/packing/agy-analyze", "/api/local/erp-state",
-      "/api/local/updater/apply", "/api/local/updater/status", "/api/", "/ui/", "/"};
+      "/api/local/updater/apply", "/api/local/updater/status", "/api/local/detail-preview", "/api/", "/ui/", "/"};
   EXPECT_EQ(productTable().patterns(), expected);
 }

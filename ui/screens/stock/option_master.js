@@ -62,8 +62,11 @@ async function loadProduct() {
   const descHtml = typeof m.full_desc_html === 'string' ? m.full_desc_html : '';
   // The detail page is markup from outside: it is shown only in a frame sandboxed without any
   // permission (no scripts, forms, pop-ups or navigation of this page), never put into the page.
+  // The local server hands it back to the frame under a policy of its own (inline styles and https
+  // images, no scripts): a srcdoc frame would inherit this page's policy and show it broken.
   const desc = descHtml.trim()
-    ? `<iframe class="desc-frame" sandbox="" referrerpolicy="no-referrer" title="상세페이지 미리보기" srcdoc="${e(descHtml)}"></iframe>`
+    ? `<iframe class="desc-frame" name="smDescFrame" sandbox="" referrerpolicy="no-referrer" title="상세페이지 미리보기"></iframe>
+      <form id="smDescForm" method="post" action="/api/local/detail-preview" target="smDescFrame" hidden><textarea name="html"></textarea></form>`
     : '<div class="desc-empty">등록된 상세 HTML이 없습니다.</div>';
   drawInto(guard, 'smPanel', `<div class="option-columns">
     <div>
@@ -87,6 +90,11 @@ async function loadProduct() {
       ${desc}
     </div>
   </div>`);
+  const form = /** @type {HTMLFormElement|null} */ (document.getElementById('smDescForm'));
+  if (form && guard()) {
+    /** @type {HTMLTextAreaElement} */ (form.elements.namedItem('html')).value = descHtml;
+    form.submit();
+  }
   // A picture that fails to load is hidden (the page allows no inline handlers).
   const photo = document.querySelector('#smPanel img.option-photo');
   photo?.addEventListener('error', () => { /** @type {HTMLElement} */ (photo).hidden = true; });
