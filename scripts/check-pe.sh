@@ -7,10 +7,13 @@
 #      DLL of that name in the executable's folder (a Downloads folder) would be taken first; they
 #      are delay-imported and loaded from the system folder only (cmake/WindowsDelayLoad.cmake).
 #   3. Under Wine (when WINEPREFIX is set): a copy of the program started from a folder holding a
-#      planted winhttp.dll and bcrypt.dll, with Wine told to prefer such native DLLs, answers a
-#      forwarded call (502 with no cloud behind it: WinHTTP ran) and the planted DLLs never load.
-#      A probe that loads "winhttp.dll" the ordinary way from the same folder must load the planted
-#      one, or the check proves nothing.
+#      planted winhttp.dll, with Wine told to prefer such native DLLs, answers a forwarded call (502
+#      with no cloud behind it: WinHTTP ran) and the planted DLL never loads. A probe that loads
+#      "winhttp.dll" the ordinary way from the same folder must load the planted one, or the check
+#      proves nothing. BCrypt is not planted: Wine's own WinHTTP loads bcrypt.dll by its bare name
+#      from the program's folder during a call, whatever the program asked for (Windows resolves a
+#      system DLL's loads under the program's default DLL directories), and the program itself calls
+#      BCrypt only for an update's digest.
 # Usage: scripts/check-pe.sh build/windows-release/bin/Brimvault.exe
 set -euo pipefail
 exe=${1:?usage: check-pe.sh Brimvault.exe}
@@ -56,13 +59,12 @@ C
 app="$work/Downloads"
 mkdir -p "$app"
 x86_64-w64-mingw32-gcc -shared -o "$app/winhttp.dll" "$work/planted.c"
-cp "$app/winhttp.dll" "$app/bcrypt.dll"
 x86_64-w64-mingw32-gcc -o "$app/probe.exe" "$work/probe.c"
 cp "$exe" "$app/Brimvault.exe"
 
 planted_run() {
   local app=$1 base=http://127.0.0.1:18583
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winhttp,bcrypt=n,b"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winhttp=n,b"
   wine "$app/probe.exe" >/dev/null 2>&1 || true
   [ -e "$app/winhttp.dll.loaded" ] || { echo "check-pe: the probe did not load the planted DLL; the run proves nothing" >&2; return 1; }
   rm -f "$app/winhttp.dll.loaded"
@@ -76,10 +78,8 @@ planted_run() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ "$status" = 502 ] || { echo "check-pe: a forwarded call answered '$status', not 502" >&2; return 1; }
-  for dll in winhttp bcrypt; do
-    [ ! -e "$app/$dll.dll.loaded" ] || { echo "check-pe: the planted $dll.dll was loaded" >&2; return 1; }
-  done
-  echo "check-pe: planted winhttp.dll and bcrypt.dll beside the exe stayed unloaded; the proxy's WinHTTP call ran"
+  [ ! -e "$app/winhttp.dll.loaded" ] || { echo "check-pe: the planted winhttp.dll was loaded" >&2; return 1; }
+  echo "check-pe: a planted winhttp.dll beside the exe stayed unloaded; the proxy's WinHTTP call ran"
 }
 
 # In a network namespace of its own where one can be made, with a Wine server of its own (Wine makes
