@@ -191,8 +191,9 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   deps.updaterStatus = update::makeUpdaterStatusHandler(updateState);
   host::registerRoutes(mux, std::move(deps));
 
-  static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
   try {
+    // The server starts its poller thread as it is made, so its making is inside the try too.
+    static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
     std::thread([l = std::move(listener)]() mutable {
       runServingTask(server, l, [](int status) { std::_Exit(status); });
     }).detach();
