@@ -88,7 +88,9 @@ if unshare -n true 2>/dev/null; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
   export -f planted_run
-  unshare -n bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && planted_run "$1"' bash "$app"
+  # The server's own output (a list of what a killed process left open) is not the check's.
+  unshare -n bash -c 'ip link set lo up && wineserver -p 2>/dev/null && trap "wineserver -k" EXIT && planted_run "$1"' \
+    bash "$app"
   wineserver -w
   wineserver -p 2>/dev/null || true  # a persistent server again in the shared network, for the runs that follow
 else
