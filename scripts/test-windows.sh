@@ -23,6 +23,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineserver -p 2>/dev/null || true  # a server may still run for this prefix (an earlier run)
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+echo "== windows: PE hardening and planted DLLs" && bash scripts/check-pe.sh "$build/bin/Brimvault.exe"
 
 # Left out of the Windows run, with the reason:
 # POSIX data and texts (the same logic runs on Linux; WindowsPlatform.* and WindowsAgyDiscovery.*

@@ -1,4 +1,8 @@
 // Brimvault WorkStation: the desktop host process. Takes no arguments and no configuration.
 #include "app/startup.h"
+#include "platform/platform.h"
 
-int main() { return app::runStartup(embed::uiTree()); }
+int main() {
+  platform::restrictLibraryLoading();
+  return app::runStartup(embed::uiTree());
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "agy/packing_routes.h"
@@ -37,12 +38,18 @@ void preventSleep() {
 }
 
 void startKeepAwakeTask(std::chrono::seconds every) {
-  std::thread([every] {
-    for (;;) {
-      std::this_thread::sleep_for(every);
-      preventSleep();
-    }
-  }).detach();
+  try {
+    std::thread([every] {
+      for (;;) {
+        std::this_thread::sleep_for(every);
+        preventSleep();
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No thread to be had: the request made at start holds for this thread, only the renewals are
+    // lost. The program runs on.
+    util::logLine(std::string("[PowerManagement] keep-awake task could not start: ") + e.what());
+  }
 }
 
 void writeBanner() {
@@ -54,11 +61,40 @@ void writeBanner() {
   util::logLine(rule);
 }
 
+// Whether what holds the local port answers the version route as this program does. Used where no
+// single-instance lock tells a running instance of ours from another program on the port; at most
+// about 1.5 s when the holder takes the connection and never answers.
+bool localPortAnswersAsUs() {
+  platform::Socket s = platform::connectTcp(kLocalHost, kLocalPort);
+  if (!s.valid()) return false;
+  const std::string host = util::format("%s:%s", kLocalHost.data(), kLocalPortText.data());
+  if (!s.writeAll("GET /api/local/version HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")) return false;
+  std::string answer;
+  char buf[2048];
+  while (answer.size() < 16384 && s.waitReadable(1500)) {
+    const std::ptrdiff_t n = s.readSome(buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::string os = util::format("\"os\":\"%s/%s\"", kPlatformOs.data(), kPlatformArch.data());
+  return util::startsWith(answer, "HTTP/1.1 200") && answer.find(os) != std::string::npos &&
+         answer.find("\"version\":\"") != std::string::npos;
+}
+
+struct BindOutcome {
+  std::optional<platform::Listener> listener;
+  // Another instance of this program holds the port: its single-instance lock is held in this
+  // session, or (where there is no lock) the port answers as this program does.
+  bool heldByOurInstance = false;
+  std::string error;  // the last attempt's
+};
+
 // The bind attempts, each logged when it fails. Where the single-instance lock exists it decides:
 // while another instance holds it the attempts end after the usual count, and once this process
 // holds it the bind is retried for up to `lockedBindFor`, since Windows refuses an exclusive bind
 // while connections that a predecessor accepted (the page's keep-alive ones) linger after it ended.
-std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
+BindOutcome bindLocalAddress(const StartupTimings& t) {
+  BindOutcome out;
   platform::InstanceClaim claim = platform::InstanceClaim::HeldElsewhere;
   int attempts = t.bindAttempts;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -72,13 +108,24 @@ std::optional<platform::Listener> bindLocalAddress(const StartupTimings& t) {
     if (claim == platform::InstanceClaim::HeldElsewhere) {
       error = "another instance holds the single-instance lock of this session";
     } else if (auto l = platform::listenTcp(kLocalHost, kLocalPort, true, &error)) {
-      return l;
+      out.listener = std::move(l);
+      return out;
     }
     util::logLine(util::format("[Port Binding] 시도 %d: 포트 %s 바인딩 대기 중... (%s)\n", attempt,
                                kLocalPortText.data(), error.c_str()));
+    out.error = error;
     std::this_thread::sleep_for(t.bindPause);
   }
-  return std::nullopt;
+  out.heldByOurInstance = claim == platform::InstanceClaim::HeldElsewhere ||
+                          (claim == platform::InstanceClaim::NotUsed && localPortAnswersAsUs());
+  return out;
+}
+
+// A start that cannot go on says why in the log and, on Windows, in a message box: the program has
+// no console, and without a word from it the user would only see that no window came.
+void reportStartFailure(const std::string& reason) {
+  util::logLine("Brimvault WorkStation을 시작하지 못했습니다: " + reason);
+  platform::showStartFailure("Brimvault WorkStation", "Brimvault WorkStation을 시작하지 못했습니다.\n\n" + reason);
 }
 
 // The crash report of a fault in the main task; waited for (the report's own limit bounds it).
@@ -87,10 +134,17 @@ void reportCrash(const std::string& fault, const std::string& stack) {
                              "CRASH", "FATAL_PANIC", "Go Workstation Panic: " + fault, stack);
 }
 
-void focusExistingWindow() {
+// True when a window of the running instance was found (and brought to the front).
+bool focusExistingWindow() {
   for (const char* title : kWindowTitles) {
-    if (platform::focusWindowTitled(title)) return;
+    if (platform::focusWindowTitled(title)) return true;
   }
+  return false;
+}
+
+bool appWindowOpen() {
+  return std::any_of(std::begin(kWindowTitles), std::end(kWindowTitles),
+                     [](const char* title) { return platform::windowTitledExists(title); });
 }
 
 // Steps after the bind; any fault thrown here reaches the crash handler.
@@ -105,6 +159,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   auto ui = embedded.sub("ui");
   if (!ui) {
     util::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
+    reportStartFailure("프로그램의 화면 파일이 없습니다 (open ui: file does not exist). 프로그램을 다시 내려받아 설치하십시오.");
     std::_Exit(1);
   }
 
@@ -136,17 +191,31 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   deps.updaterStatus = update::makeUpdaterStatusHandler(updateState);
   host::registerRoutes(mux, std::move(deps));
 
-  static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
-  std::thread([l = std::move(listener)]() mutable {
-    std::string error = server.serve(l);
-    util::logLine("Local server stopped: " + error);
-  }).detach();
+  try {
+    // The server starts its poller thread as it is made, so its making is inside the try too.
+    static net::HttpServer server(mux, host::localGateConfig(kLocalPort));
+    std::thread([l = std::move(listener)]() mutable {
+      runServingTask(server, l, [](int status) { std::_Exit(status); });
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No serving task means no server: ended like a server that stopped (the listener is closed).
+    util::logLine(std::string("Local server stopped: ") + e.what());
+    std::_Exit(kServerStoppedExitStatus);
+  }
   // The HTTP client's libraries (libcurl with its TLS and some thirty others, several MB) are not
   // loaded here: the first cloud call loads them, so an instance that has not called out yet does
   // not carry them.
 
   util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
-  std::thread([] { host::openDesktopWindow(std::string(kLocalBaseUrl), host::WindowLauncher::system()); }).detach();
+  host::WindowLauncher launcher = host::WindowLauncher::system();
+  launcher.windowOpen = appWindowOpen;
+  try {
+    std::thread([launcher] { host::openDesktopWindow(std::string(kLocalBaseUrl), launcher); }).detach();
+  } catch (const std::system_error& e) {
+    // Without a thread of its own the window is opened here: the update checker starts 300 ms later.
+    util::logLine(std::string("Desktop window task could not start: ") + e.what());
+    host::openDesktopWindow(std::string(kLocalBaseUrl), launcher);
+  }
 
   // Step 14: the update checker, for the life of the process.
   update::CheckerConfig checker{cloudHttp, std::string(kCloudBaseUrl),
@@ -155,6 +224,15 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
 }
 
 }  // namespace
+
+void runServingTask(net::HttpServer& server, platform::Listener& listener, const std::function<void(int)>& exit) {
+  const std::string error = server.serve(listener);
+  util::logLine("Local server stopped: " + error);
+  util::logLine(util::format("[Local Server] 서버 없이는 계속할 수 없어 프로그램을 종료합니다 (exit status %d). "
+                             "다시 시작하면 서버가 다시 열립니다.",
+                             kServerStoppedExitStatus));
+  exit(kServerStoppedExitStatus);
+}
 
 std::string debugLogPath() { return platform::joinPath(platform::tempDir(), "brimvault_client_debug.log"); }
 
@@ -176,15 +254,21 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
     writeBanner();
     if (options.faultInjection) options.faultInjection();
 
-    auto listener = bindLocalAddress(options.timings);
-    if (!listener) {
+    auto bound = bindLocalAddress(options.timings);
+    if (!bound.listener) {
       util::logLine(util::format("Brimvault 포트 %s가 사용 중입니다. 기존 창을 활성화합니다.\n", kLocalPortText.data()));
-      focusExistingWindow();
+      // Our own running instance (its window found, its lock held in this session, or its answer on
+      // the port) makes this the ordinary second start; anything else on the port, a failed start.
+      if (!focusExistingWindow() && !bound.heldByOurInstance) {
+        reportStartFailure(util::format("포트 %s을(를) 다른 프로그램이나 이 PC의 다른 사용자 세션이 사용하고 있습니다. "
+                                        "그 프로그램을 닫거나 다른 사용자가 로그아웃한 뒤 다시 시작하십시오. (%s)",
+                                        kLocalPortText.data(), bound.error.c_str()));
+      }
       return 0;
     }
     // Step 7: leftovers of an earlier self-update, in the temporary folder and beside the executable.
     update::cleanupOldBinary(platform::tempDir(), platform::executablePath());
-    startServices(std::move(*listener), embedded, options);
+    startServices(std::move(*bound.listener), embedded, options);
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   } catch (const std::exception& e) {
     const std::string stack = platform::stackTrace();

@@ -9,6 +9,13 @@
 
 #include "embed/embedded_fs.h"
 
+namespace net {
+class HttpServer;
+}
+namespace platform {
+class Listener;
+}
+
 namespace app {
 
 struct StartupTimings {
@@ -39,6 +46,15 @@ inline constexpr const char* kWindowTitles[] = {
 // Runs the start-up sequence; returns the exit status (0 for a second instance or after a crash
 // report, 1 when the front-end tree is missing). In normal operation it never returns.
 int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options = {});
+
+// The exit status of a process whose local server stopped for good (see runServingTask).
+inline constexpr int kServerStoppedExitStatus = 2;
+
+// The serving task: serves `listener` until accepting fails for good (a shortage of descriptors or
+// memory only pauses it), logs why, then calls `exit` with kServerStoppedExitStatus. The product
+// ends the process there: alive without a server it would still hold the port and the
+// single-instance lock, so the next start could neither serve nor open a window.
+void runServingTask(net::HttpServer& server, platform::Listener& listener, const std::function<void(int)>& exit);
 
 // The debug log's path: the temporary folder's "brimvault_client_debug.log".
 [[nodiscard]] std::string debugLogPath();

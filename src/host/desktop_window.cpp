@@ -32,6 +32,12 @@ WindowLauncher WindowLauncher::system() {
 
 void openDesktopWindow(const std::string& targetURL, const WindowLauncher& launcher) {
   std::this_thread::sleep_for(launcher.delay);
+  if (launcher.windowOpen && launcher.windowOpen()) {
+    // That window's page goes on calling this server at the same address; a second one would only
+    // stand beside it.
+    util::logLine("Brimvault WorkStation window is already open; no new window launched.");
+    return;
+  }
   auto browsers = launcher.browsers();
   if (!browsers.empty()) {
     const std::string profile = platform::joinPath(launcher.tempDir, "brimvault_edge_profile");

@@ -9,17 +9,14 @@
 
 namespace host {
 
-// Where Windows installs Edge, tried in this order.
-inline constexpr const char* kWindowsEdgePaths[] = {
-    R"(C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe)",
-    R"(C:\Program Files\Microsoft\Edge\Application\msedge.exe)",
-};
-
 // The seven browser arguments, each one argument even when the profile path has blanks.
 [[nodiscard]] std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profileDir);
 
 struct WindowLauncher {
   std::chrono::milliseconds delay{300};
+  // Whether the program's window is already open (left open by an instance that ended, an update's
+  // restart among them); a new one is then not started. Unset: never.
+  std::function<bool()> windowOpen;
   std::function<std::vector<std::string>()> browsers;  // existing app-window browsers, in order
   std::function<bool(const std::string&, const std::vector<std::string>&)> start;
   std::function<bool(const std::string&)> openDefault;

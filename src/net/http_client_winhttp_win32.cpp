@@ -9,6 +9,8 @@
 #include <cstring>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "net/http_client.h"
@@ -151,6 +153,16 @@ void openSession(Session& s, const std::wstring& userAgent) {
   if (!s.handle.h) {
     s.handle.h = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   }
+  if (!s.handle.h) return;
+  // TLS 1.2 (and 1.3 where the system has it) asked for by name: WinHTTP of Windows 7 and 8 offers
+  // only TLS 1.0 by default, which the cloud server refuses; with this option those systems (given
+  // their TLS 1.2 update for WinHTTP) reach it too. A system that does not know TLS 1.3 refuses the
+  // whole option, so TLS 1.2 alone is asked for next; where that fails as well the defaults stay.
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+  if (!::WinHttpSetOption(s.handle.h, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+    ::WinHttpSetOption(s.handle.h, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+  }
 }
 
 // "Name: value" lines after the status line of WinHTTP's raw head.
@@ -176,6 +188,7 @@ Headers parseRawHeaders(const std::wstring& raw) {
 // once with ERROR_WINHTTP_OPERATION_CANCELLED.
 class Canceller {
  public:
+  // Throws std::system_error when no thread can be started (see WinHttpClient::send).
   Canceller(const util::Context& ctx, HINTERNET request) : local_(ctx.withCancel()), request_(request) {
     thread_ = std::thread([this] {
       while (local_.sleepFor(std::chrono::hours(24))) {
@@ -257,6 +270,31 @@ bool sendStreamedBody(HINTERNET request, const HttpRequest& req) {
   }
 }
 
+// Answers a proxy's 407 with the Windows logon of the user running the program, as the browsers of
+// an office network do: Negotiate (Kerberos) or NTLM with the default credentials, allowed for this
+// one request only (the autologon policy), never for the cloud server, which gets no challenge
+// answered. A proxy that asks only for Basic or Digest wants a password this program does not have:
+// false, and the 407 is reported.
+bool logonToProxy(HINTERNET request) {
+  DWORD supported = 0;
+  DWORD first = 0;
+  DWORD target = 0;
+  if (!::WinHttpQueryAuthSchemes(request, &supported, &first, &target) || target != WINHTTP_AUTH_TARGET_PROXY) {
+    return false;
+  }
+  DWORD scheme = 0;
+  if (supported & WINHTTP_AUTH_SCHEME_NEGOTIATE) {
+    scheme = WINHTTP_AUTH_SCHEME_NEGOTIATE;
+  } else if (supported & WINHTTP_AUTH_SCHEME_NTLM) {
+    scheme = WINHTTP_AUTH_SCHEME_NTLM;
+  } else {
+    return false;
+  }
+  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+  ::WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
+  return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, nullptr, nullptr, nullptr) != FALSE;
+}
+
 class WinHttpClient final : public HttpClient {
  public:
   explicit WinHttpClient(const std::wstring& userAgent) { openSession(session_, userAgent); }
@@ -320,7 +358,15 @@ class WinHttpClient final : public HttpClient {
       ::WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), mode);
     }
 
-    Canceller canceller(callCtx, request);
+    std::optional<Canceller> watcher;
+    try {
+      watcher.emplace(callCtx, request);
+    } catch (const std::system_error& e) {
+      // Out of threads: a call that could not be cancelled or bounded is not made at all.
+      ::WinHttpCloseHandle(request);
+      return fail(std::string("no thread for the call's time limit: ") + e.what());
+    }
+    Canceller& canceller = *watcher;
     auto closeRequest = [&] {
       if (!canceller.finish()) ::WinHttpCloseHandle(request);
     };
@@ -341,24 +387,36 @@ class WinHttpClient final : public HttpClient {
       return fail(winhttpErrorText(code));
     };
 
-    if (req.bodySource) {
-      if (!sendStreamedBody(request, req)) return failed(::GetLastError());
-    } else {
-      const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-      const DWORD bodySize = static_cast<DWORD>(req.body.size());
-      if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
-                                sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0)) {
-        return failed(::GetLastError());
+    auto sendAndReceive = [&] {
+      if (req.bodySource) {
+        if (!sendStreamedBody(request, req)) return false;
+      } else {
+        const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+        const DWORD bodySize = static_cast<DWORD>(req.body.size());
+        if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                  sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                                  sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0)) {
+          return false;
+        }
       }
+      return ::WinHttpReceiveResponse(request, nullptr) != FALSE;
+    };
+    auto statusCode = [&] {
+      DWORD status = 0;
+      DWORD size = sizeof status;
+      ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+      return status;
+    };
+    if (!sendAndReceive()) return failed(::GetLastError());
+    DWORD status = statusCode();
+    // A streamed body has gone and cannot be sent a second time; a held one can.
+    if (status == 407 && !req.bodySource && logonToProxy(request)) {
+      if (!sendAndReceive()) return failed(::GetLastError());
+      status = statusCode();
     }
-    if (!::WinHttpReceiveResponse(request, nullptr)) return failed(::GetLastError());
 
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                          &status, &size, WINHTTP_NO_HEADER_INDEX);
-    size = 0;
+    DWORD size = 0;
     ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
                           WINHTTP_NO_HEADER_INDEX);
     std::wstring raw(size / sizeof(wchar_t), L'\0');

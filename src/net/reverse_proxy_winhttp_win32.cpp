@@ -3,6 +3,7 @@
 // connection, so a generic protocol switch (101) cannot be tunnelled: such a request is answered as
 // an upstream failure.
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "net/http_client.h"
@@ -26,6 +27,7 @@ constexpr auto kClientWatchEvery = 100ms;
 // everything and waits for the answer). A page leaving mid-body ends the body's reading instead.
 class ClientWatch {
  public:
+  // Throws std::system_error when no thread can be started.
   ClientWatch(Exchange& ex, const util::Context& ctx, const std::atomic<bool>& bodyRead)
       : ctx_(ctx), stop_(util::Context::background().withCancel()) {
     thread_ = std::thread([this, &ex, &bodyRead] {
@@ -112,10 +114,16 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   const util::Context ctx = util::Context::background().withCancel();
   HttpResult result;
   bool clientGone = false;
-  {
+  try {
     ClientWatch watch(ex, ctx, bodyRead);
     result = client.send(out, ctx);
     clientGone = watch.clientGone();
+  } catch (const std::system_error& e) {
+    // Out of threads: the page gets the proxy's failure answer, as for an unreachable cloud, rather
+    // than a call that its abort could not end.
+    logProxyError(std::string("no thread to watch the page's connection: ") + e.what());
+    if (headSent) return ex.abort();
+    return ex.respond(Response{502, {}, {}});
   }
   if (clientFailed) return ex.abort();
   if (!result.ok) {

@@ -21,6 +21,9 @@ enum class FileKind { Missing, Folder, Other };
 // Deletes the file; false when it is missing or cannot be deleted.
 bool removeFile(const std::string& path);
 
+// Renames the file, replacing a file already at `to`; false when it could not.
+bool renameReplacing(const std::string& from, const std::string& to);
+
 // Creates or empties the file (permission bits `mode` when it is created) and writes `content`.
 // Returns the error text on failure.
 [[nodiscard]] std::optional<std::string> writeFile(const std::string& path, std::string_view content, int mode);
@@ -64,6 +67,10 @@ class AppendFile {
   bool append(std::string_view data);
   void close();
   [[nodiscard]] bool isOpen() const { return handle_ != -1; }
+  // The file's current size, appends of other processes included; nullopt when not open.
+  [[nodiscard]] std::optional<std::uint64_t> size() const;
+  // Whether `path` still names the open file (another process may have renamed it away).
+  [[nodiscard]] bool isFileAt(const std::string& path) const;
 
  private:
   std::intptr_t handle_ = -1;

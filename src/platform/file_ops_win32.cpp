@@ -121,6 +121,31 @@ void AppendFile::close() {
   handle_ = -1;
 }
 
+std::optional<std::uint64_t> AppendFile::size() const {
+  LARGE_INTEGER n{};
+  if (handle_ == -1 || !::GetFileSizeEx(asHandle(handle_), &n)) return std::nullopt;
+  return static_cast<std::uint64_t>(n.QuadPart);
+}
+
+bool AppendFile::isFileAt(const std::string& path) const {
+  if (handle_ == -1) return false;
+  // Opened for no access at all, so it neither needs rights on the file nor disturbs its writers.
+  HANDLE named = ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  const bool same = ::GetFileInformationByHandle(asHandle(handle_), &a) && ::GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 void writeStandardError(std::string_view data) {
   HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
   if (h && h != INVALID_HANDLE_VALUE) (void)writeAll(h, data);

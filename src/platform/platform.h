@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// Called first in main(). Windows: DLLs are loaded from the system folder only (the delay-imported
+// WinHTTP and BCrypt, and any later LoadLibrary by name), never from the executable's folder, where
+// a planted DLL of the same name could wait. Elsewhere nothing.
+void restrictLibraryLoading();
+
 // The variable's value; nullopt when unset.
 [[nodiscard]] std::optional<std::string> env(const char* name);
 
@@ -55,7 +60,15 @@ unsigned keepSystemAwake();
 // Here: a window tool (wmctrl) when present. True when a window of that title was found.
 bool focusWindowTitled(const std::string& title);
 
-// The executables to try for the application window, in order: Edge, then (here) Chromium and Chrome.
+// Whether a top-level window of exactly this title exists (FindWindowW; here always false).
+[[nodiscard]] bool windowTitledExists(const std::string& title);
+
+// Tells the user why the program could not start. Windows: a message box, since the program has no
+// console and its log lies in the temporary folder; here nothing (the debug log says it).
+void showStartFailure(const std::string& title, const std::string& text);
+
+// The executables to try for the application window, in order: Edge (Windows: where the App Paths
+// registry entry or the usual install folders put it), then (here) Chromium and Chrome.
 [[nodiscard]] std::vector<std::string> appWindowBrowsers();
 
 // Opens the URL in the user's default browser (rundll32 url.dll,FileProtocolHandler; here xdg-open).

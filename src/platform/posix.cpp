@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
@@ -112,11 +113,15 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
   pid_t pid = spawn(program, args, true);
   if (pid < 0) return false;
   // Reap it whenever it ends, so a long-lived program leaves no zombie behind.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Out of threads: the program has started all the same; it stays a zombie once it ends.
+  }
   return true;
 }
 
@@ -174,6 +179,13 @@ bool focusWindowTitled(const std::string& title) {
   // -F: exact title; -a: raise, restore and focus.
   return runAndWait(*wmctrl, {"-F", "-a", title}) == 0;
 }
+
+// Here no window is looked for: every start that gets the port opens its window.
+bool windowTitledExists(const std::string&) { return false; }
+
+void restrictLibraryLoading() {}
+
+void showStartFailure(const std::string&, const std::string&) {}
 
 std::vector<std::string> appWindowBrowsers() {
   std::vector<std::string> out;

@@ -9,6 +9,7 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/win32_paths.h"
 #include "platform/win32_text.h"
 #include "util/strings.h"
 
@@ -262,11 +263,53 @@ bool focusWindowTitled(const std::string& title) {
   return true;
 }
 
+bool windowTitledExists(const std::string& title) { return ::FindWindowW(nullptr, widen(title).c_str()) != nullptr; }
+
+void showStartFailure(const std::string& title, const std::string& text) {
+  // Owned by no window, so it comes to the front of the desktop on its own.
+  (void)::MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(),
+                      MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+namespace {
+
+// The default value of "App Paths\msedge.exe" under `root` in the given registry view, with any
+// %variables% expanded; empty when absent.
+std::string edgeAppPath(HKEY root, REGSAM view) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe", 0,
+                      KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) {
+    return "";
+  }
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  LSTATUS rc = ::RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value.data(), &bytes);
+  if (rc == ERROR_MORE_DATA) {
+    value.resize(bytes / sizeof(wchar_t) + 1);
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    rc = ::RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value.data(), &bytes);
+  }
+  ::RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return "";
+  value.resize(std::wcslen(value.c_str()));
+  return narrow(value);
+}
+
+}  // namespace
+
 std::vector<std::string> appWindowBrowsers() {
+  // Edge is where the system says it is: its App Paths entry (the user's, then the machine's in
+  // both registry views, as a 32-bit installer writes the other one), then the install folders the
+  // environment names, which need not be on drive C:.
+  EdgeInstallHints hints;
+  hints.appPaths = {edgeAppPath(HKEY_CURRENT_USER, 0), edgeAppPath(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY),
+                    edgeAppPath(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY)};
+  hints.programFilesX86 = env("ProgramFiles(x86)");
+  hints.programFiles = env("ProgramFiles");
+  hints.localAppData = env("LOCALAPPDATA");
   std::vector<std::string> out;
-  for (const char* p : {"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
-                        "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe"}) {
-    if (pathExists(p)) out.emplace_back(p);
+  for (auto& path : edgeCandidates(hints)) {
+    if (isRegularFile(path)) out.push_back(std::move(path));
   }
   return out;
 }

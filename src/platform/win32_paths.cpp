@@ -49,4 +49,33 @@ std::size_t windowsPathRootLength(std::string_view path) {
   return driveRoot(path, 0);
 }
 
+std::vector<std::string> edgeCandidates(const EdgeInstallHints& hints) {
+  std::vector<std::string> out;
+  auto sameNoCase = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+  };
+  auto add = [&](std::string path) {
+    if (path.empty()) return;
+    for (const auto& seen : out) {
+      if (sameNoCase(seen, path)) return;
+    }
+    out.push_back(std::move(path));
+  };
+  for (std::string value : hints.appPaths) {
+    // The value is a path, often in quotes; blanks around it are not part of it.
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    std::size_t start = value.find_first_not_of(" \t");
+    value = start == std::string::npos ? std::string() : value.substr(start);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    add(value);
+  }
+  for (const auto* folder : {&hints.programFilesX86, &hints.programFiles, &hints.localAppData}) {
+    if (!*folder || (*folder)->empty()) continue;
+    std::string dir = **folder;
+    if (!isSep(dir.back())) dir += '\\';
+    add(dir + "Microsoft\\Edge\\Application\\msedge.exe");
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -143,6 +143,24 @@ TEST(Startup, portFreedDuringRetriesStartsNormally) {
   EXPECT_TRUE(p.running());
 }
 
+TEST(Startup, portHeldByAnotherProgramIsAFailedStartThatSaysWhy) {
+  // Not an instance of ours (it never answers the version route): after the usual attempts and the
+  // port-in-use line, the start says that it failed and why (on Windows also in a message box).
+  ScratchDir dir;
+  std::string error;
+  auto holder = platform::listenTcp("127.0.0.1", kPort, true, &error);
+  ASSERT_TRUE(holder) << error;
+  ProductProcess p(BRIMVAULT_EXE, envFor(dir));
+  EXPECT_EQ(p.waitExit(20s), 0);
+  auto lines = logMessages(testing_support::readWholeFile(dir.file("brimvault_client_debug.log")));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Brimvault 포트 18583가 사용 중입니다. 기존 창을 활성화합니다.");
+  EXPECT_TRUE(util::startsWith(lines.back(), "Brimvault WorkStation을 시작하지 못했습니다: 포트 18583을(를) 다른 프로그램"))
+      << lines.back();
+  EXPECT_NE(lines.back().find("(listen tcp 127.0.0.1:18583: bind: address already in use)"), std::string::npos)
+      << lines.back();
+}
+
 TEST(Startup, logThatCannotBeOpenedStillServes) {
   ScratchDir dir;
   // A folder in the log file's place cannot be opened for writing, even by root.
@@ -163,6 +181,8 @@ TEST(Startup, missingFrontEndTreeExitsOne) {
   EXPECT_EQ(p.waitExit(10s), 1);
   auto log = testing_support::readWholeFile(dir.file("brimvault_client_debug.log"));
   EXPECT_NE(log.find("Fatal: Failed to load embedded UI: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Brimvault WorkStation을 시작하지 못했습니다: 프로그램의 화면 파일이 없습니다"), std::string::npos)
+      << log;
 }
 
 TEST(Startup, faultInMainTaskIsLoggedAndExitsZero) {

@@ -68,7 +68,16 @@ TEST(DesktopWindow, fallsBackToDefaultBrowser) {
   }
 }
 
-TEST(DesktopWindow, windowsEdgePathsInOrder) {
-  EXPECT_STREQ(host::kWindowsEdgePaths[0], R"(C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe)");
-  EXPECT_STREQ(host::kWindowsEdgePaths[1], R"(C:\Program Files\Microsoft\Edge\Application\msedge.exe)");
+TEST(DesktopWindow, anOpenWindowIsNotOpenedAgain) {
+  // A restart (an update's among them) finds the window the ended instance left open.
+  Recorder rec;
+  auto launcher = fakeLauncher(rec, {"/opt/edge"}, true);
+  launcher.windowOpen = [] { return true; };
+  host::openDesktopWindow("http://127.0.0.1:18583", launcher);
+  EXPECT_TRUE(rec.started.empty());
+  EXPECT_TRUE(rec.opened.empty());
+
+  launcher.windowOpen = [] { return false; };
+  host::openDesktopWindow("http://127.0.0.1:18583", launcher);
+  EXPECT_EQ(rec.started.size(), 1u);
 }

@@ -1,6 +1,8 @@
 #include "platform/win32_paths.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,4 +27,29 @@ TEST(WindowsPathRoot, rootsThatAreWalkedPastNotCreated) {
       Case{"empty", "", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::windowsPathRootLength(c.path), c.root) << c.name;
+}
+
+TEST(EdgeCandidates, registryFirstThenInstallFoldersWithoutRepeats) {
+  const std::string x86 = R"(D:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe)";
+  const std::string x64 = R"(D:\Program Files\Microsoft\Edge\Application\msedge.exe)";
+  const std::string user = R"(C:\Users\김 대리\AppData\Local\Microsoft\Edge\Application\msedge.exe)";
+  struct Case {
+    const char* name;
+    platform::EdgeInstallHints hints;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"folders only, in their order",
+       {{}, R"(D:\Program Files (x86))", R"(D:\Program Files)", R"(C:\Users\김 대리\AppData\Local)"},
+       {x86, x64, user}},
+      {"a folder named with its final separator", {{}, std::nullopt, R"(D:\Program Files\)", std::nullopt}, {x64}},
+      {"unset and empty folders are skipped", {{}, std::nullopt, "", std::nullopt}, {}},
+      {"the user's App Paths entry, quoted, comes first",
+       {{R"( "E:\Edge\msedge.exe" )", "", ""}, R"(D:\Program Files (x86))", std::nullopt, std::nullopt},
+       {R"(E:\Edge\msedge.exe)", x86}},
+      {"the machine's entry naming an install folder is not repeated",
+       {{"", x86, x86}, R"(d:\program files (x86))", R"(D:\Program Files)", std::nullopt},
+       {x86, x64}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::edgeCandidates(c.hints), c.expected) << c.name;
 }
