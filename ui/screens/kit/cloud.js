@@ -27,6 +27,20 @@ function noticeFailedRead(text) {
 }
 
 /**
+ * A cloud GET's answer; null, after the notice, when none came on either route.
+ * @param {string} endpoint
+ * @returns {Promise<Response|null>}
+ */
+async function readAnswer(endpoint) {
+  try {
+    return await safeCloudFetch(endpoint);
+  } catch {
+    noticeFailedRead(READ_UNANSWERED_NOTICE);
+    return null;
+  }
+}
+
+/**
  * Reads a cloud list (a GET without headers). A non-success status gives the empty list, whatever
  * its body; no answer on either route, or a success whose body is not JSON, gives null: the screen
  * then stays as it was, and a notice says so.
@@ -63,13 +77,8 @@ export async function readLongCloudList(endpoint, key) {
  * @returns {Promise<GrowingList<any>|null>}
  */
 export async function openLongCloudList(endpoint, key) {
-  let res;
-  try {
-    res = await safeCloudFetch(endpoint);
-  } catch {
-    noticeFailedRead(READ_UNANSWERED_NOTICE);
-    return null;
-  }
+  const res = await readAnswer(endpoint);
+  if (res === null) return null;
   if (!res.ok) {
     // A refusal or a gateway's error page: the answer is "nothing", whatever its body says.
     void res.body?.cancel().catch(() => {});
@@ -134,13 +143,8 @@ async function parseInPieces(res, slicer, grew) {
  * @returns {Promise<{ok: boolean, status: number, body: any}|null>}
  */
 export async function readCloudJson(endpoint) {
-  let res;
-  try {
-    res = await safeCloudFetch(endpoint);
-  } catch {
-    noticeFailedRead(READ_UNANSWERED_NOTICE);
-    return null;
-  }
+  const res = await readAnswer(endpoint);
+  if (res === null) return null;
   if (!res.ok) return { ok: false, status: res.status, body: await res.json().catch(() => null) };
   try {
     return { ok: true, status: res.status, body: await res.json() };
