@@ -33,6 +33,7 @@ endfunction()
 function(brimvault_signer_sha256 out)
   find_program(BRIMVAULT_OPENSSL openssl REQUIRED)
   set(der "${CMAKE_BINARY_DIR}/generated/update/signer.der")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated/update")
   if(BRIMVAULT_SIGNING_KEY)
     execute_process(COMMAND "${BRIMVAULT_OPENSSL}" x509 -in "${BRIMVAULT_SIGNING_CERT}" -outform DER -out "${der}"
                     RESULT_VARIABLE rc ERROR_VARIABLE err)
