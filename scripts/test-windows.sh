@@ -324,8 +324,10 @@ if unshare -n true 2>/dev/null; then
   echo "== windows: self-update end to end (Wine)"
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
-  # A mount namespace too, for the read-only program folder.
-  unshare -mn bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && update_e2e "$1" "$2"' \
+  # A mount namespace too where one can be made, for the read-only program folder.
+  namespaces=-n
+  if unshare -mn true 2>/dev/null; then namespaces=-mn; fi
+  unshare "$namespaces" bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && update_e2e "$1" "$2"' \
     bash "$build/bin/Brimvault.exe" "$build/bin/hold_file.exe"
 else
   echo "(no private network namespace: using the shared network)"
