@@ -51,29 +51,86 @@ winhttp='ApiProxy.rewritesHostAndForwardedForAndKeepsEndToEndHeaders:ApiProxy.pa
 winhttp+=':ApiProxy.upgradeTunnelsBytesBothWays:ApiProxy.refusedUpgradePassesTheAnswerOn'
 excluded="$posix:$wine:$winhttp"
 
-# Signing as the build does it when BRIMVAULT_SIGNING_CERT is set (cmake/WindowsSigning.cmake), on a
-# copy, with a throwaway self-signed certificate made for this run; a changed byte must then fail.
-echo "== windows: code signing (throwaway certificate)"
+# Signing as the build does it when BRIMVAULT_SIGNING_CERT is set (cmake/WindowsSigning.cmake), on
+# copies, with two throwaway self-signed certificates made for this run: A (the build's own) and B
+# (another signer). The copies stay in $signed for the signer tests of integration_tests.exe
+# (BRIMVAULT_TEST_SIGNED_DIR): signed by A, by B, not at all, and A's with a changed byte.
+echo "== windows: code signing (throwaway certificates)"
 sign=$(mktemp -d)
-openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Brimvault throwaway signing test" -days 1 \
-  -addext "extendedKeyUsage=codeSigning" -keyout "$sign/key.pem" -out "$sign/cert.pem" 2>/dev/null
+signed="$PWD/$build/signed-test"
+rm -rf "$signed"
+mkdir -p "$signed"
 head -c 24 /dev/urandom | base64 >"$sign/pass.txt"
-openssl pkcs12 -export -inkey "$sign/key.pem" -in "$sign/cert.pem" -out "$sign/cert.p12" -passout "file:$sign/pass.txt"
-cp "$build/bin/Brimvault.exe" "$sign/Brimvault.exe"
-cmake "-DFILE=$sign/Brimvault.exe" "-DCERT=$sign/cert.p12" "-DPASSWORD_FILE=$sign/pass.txt" -P cmake/WindowsSigning.cmake
-osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/Brimvault.exe" >"$sign/verify.txt" 2>&1 ||
+for who in a b; do
+  openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Brimvault throwaway signer $who" -days 1 \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$sign/$who.key" -out "$sign/$who.pem" 2>/dev/null
+  openssl pkcs12 -export -inkey "$sign/$who.key" -in "$sign/$who.pem" -out "$sign/$who.p12" -passout "file:$sign/pass.txt"
+  cp "$build/bin/Brimvault.exe" "$signed/signed_$who.exe"
+  cmake "-DFILE=$signed/signed_$who.exe" "-DCERT=$sign/$who.p12" "-DPASSWORD_FILE=$sign/pass.txt" -P cmake/WindowsSigning.cmake
+done
+cp "$build/bin/Brimvault.exe" "$signed/unsigned.exe"
+openssl x509 -in "$sign/a.pem" -outform DER | sha256sum | cut -d' ' -f1 >"$signed/pin_a.txt"
+osslsigncode verify -CAfile "$sign/a.pem" -in "$signed/signed_a.exe" >"$sign/verify.txt" 2>&1 ||
   { cat "$sign/verify.txt" >&2; echo "signing: the signed copy does not verify" >&2; exit 1; }
-printf 'X' | dd of="$sign/Brimvault.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
-if osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/Brimvault.exe" >/dev/null 2>&1; then
+cp "$signed/signed_a.exe" "$signed/tampered_a.exe"
+printf 'X' | dd of="$signed/tampered_a.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+if osslsigncode verify -CAfile "$sign/a.pem" -in "$signed/tampered_a.exe" >/dev/null 2>&1; then
   echo "signing: a changed file still verifies" >&2
   exit 1
 fi
-rm -rf "$sign"
 echo "signing: signed copy verifies, a changed byte does not"
+
+# A key in a hardware token: the same script hands osslsigncode the PKCS#11 module, the certificate
+# file and the key's URI (a stand-in osslsigncode records its arguments; no token on this machine).
+cat >"$sign/osslsigncode" <<'SH'
+#!/bin/sh
+printf '%s\n' "$@" >"$(dirname "$0")/args.txt"
+while [ $# -gt 0 ]; do [ "$1" = -out ] && cp /dev/null "$2"; shift; done
+SH
+chmod +x "$sign/osslsigncode"
+cp "$build/bin/Brimvault.exe" "$sign/token.exe"
+cmake "-DOSSLSIGNCODE=$sign/osslsigncode" "-DFILE=$sign/token.exe" "-DCERT=$sign/a.pem" \
+  "-DKEY=pkcs11:token=Brimvault;object=signing" "-DPKCS11_MODULE=/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so" \
+  "-DPASSWORD_FILE=$sign/pass.txt" "-DTIMESTAMP_URL=http://timestamp.example" -P cmake/WindowsSigning.cmake
+want="sign -pkcs11module /usr/lib/x86_64-linux-gnu/opensc-pkcs11.so -certs $sign/a.pem -key pkcs11:token=Brimvault;object=signing"
+want+=" -h sha256 -n Brimvault WorkStation -readpass $sign/pass.txt -ts http://timestamp.example -in $sign/token.exe"
+want+=" -out $sign/token.exe.signed"
+[ "$(tr '\n' ' ' <"$sign/args.txt" | sed 's/ $//')" = "$want" ] ||
+  { echo "signing: PKCS#11 arguments differ:" >&2; cat "$sign/args.txt" >&2; exit 1; }
+echo "signing: a token's key goes to osslsigncode as -pkcs11module/-certs/-key"
+
+# What the configure step insists on (configure only, into throwaway trees, tests off):
+# a certificate without a time stamp, a plain-http cloud in a release build; and that a signed
+# build pins the certificate's SHA-256.
+configure() { cmake -S . -B "$sign/cfg" -G Ninja -DBRIMVAULT_TESTS=OFF "$@" >"$sign/cfg.txt" 2>&1; }
+# CMake wraps its messages: compared with the line breaks and indents taken out.
+said() { tr -s ' \n' '  ' <"$sign/cfg.txt" | grep -qF -- "$1" || { cat "$sign/cfg.txt" >&2; exit 1; }; }
+if configure --toolchain cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release "-DBRIMVAULT_SIGNING_CERT=$sign/a.p12"; then
+  echo "signing: a certificate without a time-stamp URL was accepted" >&2; exit 1
+fi
+said 'BRIMVAULT_SIGNING_TIMESTAMP_URL is not'
+
+rm -rf "$sign/cfg"
+if configure -DCMAKE_BUILD_TYPE=Release -DBRIMVAULT_CLOUD_BASE_URL=http://erp.example.co.kr; then
+  echo "configure: a release build with a plain-http cloud was accepted" >&2; exit 1
+fi
+said 'needs an https:// cloud URL'
+
+rm -rf "$sign/cfg"
+configure --toolchain cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release "-DBRIMVAULT_SIGNING_CERT=$sign/a.p12" \
+  "-DBRIMVAULT_SIGNING_PASSWORD_FILE=$sign/pass.txt" -DBRIMVAULT_SIGNING_TEST_NO_TIMESTAMP=ON ||
+  { cat "$sign/cfg.txt" >&2; exit 1; }
+grep -qF "kPinnedSigners = \"$(cat "$signed/pin_a.txt")\"" "$sign/cfg/generated/update/signer_pin.h" ||
+  { echo "configure: the signed build does not pin its certificate" >&2; cat "$sign/cfg/generated/update/signer_pin.h" >&2; exit 1; }
+rm -rf "$sign"
+echo "configure: time stamp required, plain http refused in a release build, signer pinned"
 
 echo "== windows: unit tests (Wine)"
 wine "$build/bin/unit_tests.exe" --gtest_brief=1 --gtest_filter="-$excluded"
 echo "== windows: integration tests (Wine)"
+# The signer tests read the signed copies made above.
+BRIMVAULT_TEST_SIGNED_DIR=$(winepath -w "$signed" 2>/dev/null)
+export BRIMVAULT_TEST_SIGNED_DIR
 # Under a loaded machine one run of these hung once under Wine (a process spinning for 17 minutes;
 # the same build passed before and after): bound the run, and on a time-out run it once more with
 # every test's name printed, so a second hang names its test instead of holding CI.
@@ -132,10 +189,12 @@ smoke() {
 
 # The self-update end to end: a local cloud announces 2.3.0 and serves the same build with its
 # version text changed; the copy under test lives in a folder whose name carries cmd's special
-# characters. A wrong digest replaces nothing; the right one ends with the new version answering
-# from the same path and no leftovers.
+# characters. A program folder that takes no files is refused before the download (where a mount
+# namespace allows a read-only folder); a wrong digest replaces nothing; the right one ends with the
+# new version answering from the same path and no leftovers, although the fresh file is held open
+# (as a virus scanner would) while the script tries to move it into place.
 update_e2e() {
-  local exe=$1 base=http://127.0.0.1:18583
+  local exe=$1 hold=$2 base=http://127.0.0.1:18583
   local work app temp log
   work=$(mktemp -d)
   # No % in the name: Wine's cmd expands one inside a variable's value again, where Windows does not.
@@ -189,31 +248,60 @@ PY
   logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
   local found='[Updater] 신규 버전 발견: 2.3.0 (현재: 2.2.0)'
 
-  # A digest that does not match: nothing is replaced and the old version keeps running.
+  status_has() { curl -fsS "$base/api/local/updater/status" 2>/dev/null | grep -qF -- "$1"; }
+  # Starts the copy with a fresh log and waits until it answers and has found the update; its
+  # process id is left in $running.
+  local running
+  start_copy() {
+    rm -f "$log"
+    wine "$app/Brimvault.exe" >/dev/null 2>&1 &
+    running=$!
+    until_true 100 version_is 2.2.0 || fail "the copy did not start ($1)"
+    until_true 100 logged "$found" || fail "no update was found ($1)"
+  }
+
+  # A program folder that takes no files: refused before anything is downloaded, and the toast (the
+  # status route's "error") says where to install instead.
   printf '%064d\n' 0 >"$work/digest"
-  rm -f "$log"
-  wine "$app/Brimvault.exe" >/dev/null 2>&1 &
-  local first=$!
-  until_true 100 version_is 2.2.0 || fail "the copy did not start"
-  until_true 100 logged "$found" || fail "no update was found"
+  if mount --bind "$app" "$app" 2>/dev/null && mount -o remount,ro,bind "$app" 2>/dev/null; then
+    start_copy "read-only folder"
+    curl -fsS -X POST "$base/api/local/updater/apply" >/dev/null || fail "apply refused"
+    until_true 100 logged '[Updater] Cannot install the update into ' || fail "no refusal for a read-only folder"
+    until_true 20 status_has '에 쓸 수 없어 업데이트를 설치할 수 없습니다.' || fail "the toast does not say why"
+    status_has 'Programs\\Brimvault' || fail "the toast does not say where to install instead"
+    ! logged '[Updater] Downloading new binary' || fail "downloaded although the folder takes no files"
+    version_is 2.2.0 || fail "the program stopped after refusing a read-only folder"
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+    umount "$app"
+    echo "update: a read-only program folder is refused before the download, the toast says why and where"
+  else
+    echo "update: (no read-only bind mount here: the read-only folder case is left out)"
+  fi
+
+  # A digest that does not match: nothing is replaced and the old version keeps running.
+  start_copy "wrong digest"
   curl -fsS -X POST "$base/api/local/updater/apply" >/dev/null || fail "apply refused"
   until_true 150 logged 'does not match the announced SHA-256 digest' || fail "no digest mismatch line"
   version_is 2.2.0 || fail "the old version stopped answering after a wrong digest"
   cmp -s "$exe" "$app/Brimvault.exe" || fail "a wrong digest changed the executable"
   [ ! -e "$temp/brimvault_updater.bat" ] || fail "a script was written for a wrong digest"
-  kill "$first" 2>/dev/null || true
-  wait "$first" 2>/dev/null || true
+  kill "$running" 2>/dev/null || true
+  wait "$running" 2>/dev/null || true
 
   # The announced digest: the script swaps the file and the new version answers from the same path.
   sha256sum "$work/new.exe" | cut -d' ' -f1 >"$work/digest"
-  rm -f "$log"
-  wine "$app/Brimvault.exe" >/dev/null 2>&1 &
-  local second=$!
-  until_true 100 version_is 2.2.0 || fail "the copy did not start again"
-  until_true 100 logged "$found" || fail "no update was found the second time"
+  start_copy "announced digest"
+  # The fresh copy beside the executable is held open without delete sharing from the moment it is
+  # written until 3 s later: the script's move must wait for it and then succeed.
+  wine "$hold" "$(winepath -w "$app/Brimvault.exe.new")" 3 >/dev/null 2>&1 &
+  local holder=$!
   curl -fsS -X POST "$base/api/local/updater/apply" >/dev/null || fail "apply refused"
   until_true 450 version_is 2.3.0 || fail "the new version never answered"
-  wait "$second" 2>/dev/null || true
+  wait "$running" 2>/dev/null || true
+  local held=0
+  wait "$holder" || held=$?
+  [ "$held" -eq 0 ] || fail "the holder never saw the fresh file written (status $held)"
   cmp -s "$work/new.exe" "$app/Brimvault.exe" || fail "the executable is not the new build"
   local leftovers=("$temp/brimvault_new.exe" "$app/Brimvault.exe.old" "$app/Brimvault.exe.new")
   until_true 50 test ! -e "$temp/brimvault_updater.bat" || fail "the script did not delete itself"
@@ -222,7 +310,7 @@ PY
     fail "no launch line"
   kill "$cloud" 2>/dev/null || true
   rm -rf "$work"
-  echo "update: wrong digest kept the old version; the announced build replaced it and answers 2.3.0"
+  echo "update: wrong digest kept the old version; the announced build, held open for 3 s, replaced it and answers 2.3.0"
 }
 
 echo "== windows: Brimvault.exe smoke test (Wine)"
@@ -237,11 +325,14 @@ if unshare -n true 2>/dev/null; then
   echo "== windows: self-update end to end (Wine)"
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
-  unshare -n bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && update_e2e "$1"' \
-    bash "$build/bin/Brimvault.exe"
+  # A mount namespace too where one can be made, for the read-only program folder.
+  namespaces=-n
+  if unshare -mn true 2>/dev/null; then namespaces=-mn; fi
+  unshare "$namespaces" bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && update_e2e "$1" "$2"' \
+    bash "$build/bin/Brimvault.exe" "$build/bin/hold_file.exe"
 else
   echo "(no private network namespace: using the shared network)"
   smoke "$build/bin/Brimvault.exe"
   echo "== windows: self-update end to end (Wine)"
-  update_e2e "$build/bin/Brimvault.exe"
+  update_e2e "$build/bin/Brimvault.exe" "$build/bin/hold_file.exe"
 fi

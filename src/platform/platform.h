@@ -36,11 +36,13 @@ void restrictLibraryLoading();
 // On Windows the child leaves the program's job object where it may, so it outlives the program.
 bool startDetached(const std::string& program, const std::vector<std::string>& args);
 
-// Windows: starts `program` (a full path) with a command line already quoted for it, in a console
-// window of its own, with `environment` added to (or replacing in) this process's environment, and
-// leaves it alone (the updater's cmd.exe). Elsewhere: false.
+// Windows: starts `program` (a full path) with a command line already quoted for it, without a
+// window (CREATE_NO_WINDOW), in the folder `workDir` ("" keeps this process's), with `environment`
+// added to (or replacing in) this process's environment, and leaves it alone (the updater's
+// cmd.exe). Elsewhere: false.
 bool startDetachedCommandLine(const std::string& program, const std::string& commandLine,
-                              const std::vector<std::pair<std::string, std::string>>& environment = {});
+                              const std::vector<std::pair<std::string, std::string>>& environment = {},
+                              const std::string& workDir = "");
 
 // The Windows system folder (GetSystemDirectoryW: "C:\Windows\System32"); "" elsewhere.
 [[nodiscard]] std::string systemDirectory();

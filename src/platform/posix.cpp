@@ -128,7 +128,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 // Windows-only ways to start a program and to hold the single-instance lock: here the argument list
 // is always used and the bind of the local port decides alone.
 bool startDetachedCommandLine(const std::string&, const std::string&,
-                              const std::vector<std::pair<std::string, std::string>>&) {
+                              const std::vector<std::pair<std::string, std::string>>&, const std::string&) {
   return false;
 }
 std::string systemDirectory() { return ""; }

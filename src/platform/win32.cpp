@@ -137,22 +137,24 @@ namespace {
 // take the updater script or the browser window along; a job that forbids breaking away refuses
 // that, and the child is then started inside it.
 bool createDetached(const std::string& program, std::wstring commandLine, DWORD flags,
-                    const std::wstring* environment = nullptr) {
+                    const std::wstring* environment = nullptr, const std::string& workDir = "") {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const std::wstring app = widen(program);
   void* env = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
+  const std::wstring dir = widen(workDir);
+  const wchar_t* cwd = workDir.empty() ? nullptr : dir.c_str();
   BOOL inJob = FALSE;
   const bool breakaway = ::IsProcessInJob(::GetCurrentProcess(), nullptr, &inJob) && inJob;
   BOOL ok = FALSE;
   if (breakaway) {
     ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          flags | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, env, nullptr, &si, &pi);
+                          flags | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, env, cwd, &si, &pi);
   }
   if (!ok) {
     ok = ::CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          flags | CREATE_UNICODE_ENVIRONMENT, env, nullptr, &si, &pi);
+                          flags | CREATE_UNICODE_ENVIRONMENT, env, cwd, &si, &pi);
   }
   if (!ok) return false;
   ::CloseHandle(pi.hThread);
@@ -211,11 +213,12 @@ std::wstring environmentWith(const std::vector<std::pair<std::string, std::strin
 }  // namespace
 
 bool startDetachedCommandLine(const std::string& program, const std::string& commandLine,
-                              const std::vector<std::pair<std::string, std::string>>& environment) {
-  // The updater's cmd.exe: a console window of its own, as `start` would give it.
-  if (environment.empty()) return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE);
+                              const std::vector<std::pair<std::string, std::string>>& environment,
+                              const std::string& workDir) {
+  // The updater's cmd.exe: a console of its own that is never shown (nothing in it is for the user).
+  if (environment.empty()) return createDetached(program, widen(commandLine), CREATE_NO_WINDOW, nullptr, workDir);
   const std::wstring block = environmentWith(environment);
-  return createDetached(program, widen(commandLine), CREATE_NEW_CONSOLE, &block);
+  return createDetached(program, widen(commandLine), CREATE_NO_WINDOW, &block, workDir);
 }
 
 std::string systemDirectory() {

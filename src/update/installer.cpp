@@ -1,12 +1,17 @@
 #include "update/installer.h"
 
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "platform/file_ops.h"
+#include "platform/folder_probe.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "update/install_location.h"
 #include "update/sha256.h"
+#include "update/signature_reader.h"
+#include "update/signer_pin.h"
 #include "update/updater_script.h"
 #include "util/logger.h"
 #include "util/strings.h"
@@ -53,6 +58,23 @@ std::string mismatchLine(const std::string& announced, const FileDigest& actual)
   return head + " (announced " + util::toLower(announced) + ", downloaded " + actual.hex + "); update stopped";
 }
 
+// Waits for the script's start signal. When it has not come in time the program takes the signal
+// itself, atomically: a script that starts later finds it taken and leaves everything alone, so
+// the program can safely run on. True when the script has started.
+bool awaitScriptStart(const std::string& signal, const InstallerConfig& config, const UpdateTimings& timings) {
+  for (std::chrono::milliseconds waited{0};; waited += timings.scriptStartPoll) {
+    if (platform::fileKind(signal) == platform::FileKind::Folder) return true;
+    if (waited >= timings.scriptStartLimit) break;
+    config.sleep(timings.scriptStartPoll);
+  }
+  if (platform::createFolderExclusive(signal)) return false;
+  return platform::fileKind(signal) == platform::FileKind::Folder;
+}
+
+const char* const kScriptDidNotStartToast =
+    "업데이트 스크립트가 시작되지 않아 교체하지 않았습니다. 프로그램을 다시 시작한 뒤 다시 시도해 주세요.";
+const char* const kInstallTaskToast = "업데이트 작업을 시작할 수 없습니다. 프로그램을 다시 시작한 뒤 다시 시도해 주세요.";
+
 }  // namespace
 
 InstallerConfig InstallerConfig::system(std::shared_ptr<net::HttpClient> http, std::string cloudBaseUrl) {
@@ -65,12 +87,18 @@ InstallerConfig InstallerConfig::system(std::shared_ptr<net::HttpClient> http, s
   c.systemDir = platform::systemDirectory();
   c.startScript = [](const UpdaterLaunch& launch) {
     if (!launch.commandLine.empty()) {
-      return platform::startDetachedCommandLine(launch.program, launch.commandLine, launch.environment);
+      return platform::startDetachedCommandLine(launch.program, launch.commandLine, launch.environment,
+                                                launch.workDir);
     }
     return platform::startDetached(launch.program, launch.args);
   };
   c.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   c.exitProcess = [](int status) { std::_Exit(status); };
+  c.httpsRequired = !isLoopbackUrl(c.cloudBaseUrl);
+  c.pinnedSigners = parsePinnedSigners(kPinnedSigners);
+  c.readSignature = [](const std::string& path) { return update::readSignature(path); };
+  c.onNetworkDrive = [](const std::string& folder) { return platform::isOnNetworkDrive(folder); };
+  c.localAppData = platform::env("LOCALAPPDATA");
   return c;
 }
 
@@ -92,6 +120,23 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
   }
 
   const std::string fullUrl = util::startsWith(downloadUrl, "/") ? config.cloudBaseUrl + downloadUrl : downloadUrl;
+  if (auto refusal = downloadUrlRefusal(fullUrl, config.httpsRequired)) {
+    logUpdater("[Updater] Download refused: " + fullUrl + ": " + *refusal);
+    state.fail("암호화되지 않은 주소(http)에서는 업데이트를 내려받지 않습니다.");
+    return;
+  }
+
+  // The swap happens beside the executable: find out now, not after the download, whether it can.
+  const std::string folder = folderOf(currentExe);
+  InstallFolderFacts facts;
+  facts.onNetworkDrive = config.onNetworkDrive && config.onNetworkDrive(folder);
+  if (!facts.onNetworkDrive) facts.writeError = probeFolderWritable(folder, config.processId());
+  if (auto refusal = installFolderRefusal(folder, facts, config.localAppData)) {
+    logUpdater("[Updater] " + refusal->logReason);
+    state.fail(refusal->toastText);
+    return;
+  }
+
   logUpdater(util::format("[Updater] Downloading new binary from %s...", fullUrl.c_str()));
 
   Download download;
@@ -138,9 +183,27 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
     logUpdater(mismatchLine(announced, actual));
     return;
   }
+  // A signed build takes only a file signed by its own signer; the digest alone says nothing about
+  // who made the file, only that it is the one the cloud announced.
+  if (!config.pinnedSigners.empty()) {
+    const SignerDecision signer = decideSigner(config.readSignature(download.path), config.pinnedSigners);
+    if (signer.verdict != SignerVerdict::Accepted) {
+      logUpdater("[Updater] Signature check failed: " + signer.reason + "; update stopped");
+      state.fail(signerToastText(signer));
+      return;
+    }
+  }
 
   const UpdaterLaunch launch =
       planUpdaterLaunch(config.tempDir, download.path, currentExe, config.processId(), config.systemDir);
+  // A signal left by an earlier, abandoned hand-over would read as this script's start (and make
+  // the script give up): without a clean slate there is no hand-over.
+  (void)platform::removeEmptyFolder(launch.signalPath);
+  if (platform::fileKind(launch.signalPath) != platform::FileKind::Missing) {
+    logUpdater("[Updater] Cannot clear the updater's start signal " + launch.signalPath + "; update stopped");
+    state.fail(kScriptDidNotStartToast);
+    return;
+  }
   if (auto err = platform::writeFile(launch.scriptPath, launch.scriptText, 0755)) {
     logUpdater("[Updater] Failed to write updater batch: " + *err);
     return;
@@ -152,6 +215,12 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
     logUpdater("[Updater] Failed to start updater script: " + launch.program);
     return;
   }
+  if (!awaitScriptStart(launch.signalPath, config, timings)) {
+    logUpdater(util::format("[Updater] The updater script did not start within %lld ms; the program keeps running",
+                            static_cast<long long>(timings.scriptStartLimit.count())));
+    state.fail(kScriptDidNotStartToast);
+    return;
+  }
   handedOver = true;
   state.setPhase(InstallPhase::Restarting);
   config.sleep(timings.exitDelay);
@@ -160,16 +229,23 @@ void applySelfUpdate(const std::string& downloadUrl, UpdateState& state, const I
 
 void startInstallTask(std::shared_ptr<UpdateState> state, std::shared_ptr<const InstallerConfig> config,
                       UpdateTimings timings) {
-  std::thread([state = std::move(state), config = std::move(config), timings] {
-    config->sleep(timings.installDelay);
-    applySelfUpdate(kDownloadPath, *state, *config, timings);
-  }).detach();
+  try {
+    std::thread([state, config, timings] {
+      config->sleep(timings.installDelay);
+      applySelfUpdate(kDownloadPath, *state, *config, timings);
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No thread to be had: this install does not happen; the toast says so and a restart retries.
+    logUpdater(std::string("[Updater] Could not start the install task: ") + e.what());
+    state->fail(kInstallTaskToast);
+  }
 }
 
 void cleanupOldBinary(const std::string& tempDir, const std::string& currentExe) {
   for (const char* name : {kNewExeName, kBatchName, kShellScriptName}) {
     (void)platform::removeFile(platform::joinPath(tempDir, name));
   }
+  (void)platform::removeEmptyFolder(platform::joinPath(tempDir, kStartSignalName));
   if (currentExe.empty()) return;
   for (const char* suffix : {kStagedSuffix, kReplacedSuffix}) (void)platform::removeFile(currentExe + suffix);
 }

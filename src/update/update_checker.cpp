@@ -1,5 +1,6 @@
 #include "update/update_checker.h"
 
+#include <system_error>
 #include <thread>
 
 #include "app/build_config.h"
@@ -52,9 +53,14 @@ void runCheckerSchedule(const std::function<void()>& check, const UpdateTimings&
 
 void startUpdateChecker(CheckerConfig config, std::shared_ptr<UpdateState> state, UpdateTimings timings) {
   config.timeout = timings.checkTimeout;
-  std::thread([config = std::move(config), state = std::move(state), timings] {
-    runCheckerSchedule([&] { checkForUpdates(config, *state); }, timings, CheckerClock::real());
-  }).detach();
+  try {
+    std::thread([config = std::move(config), state = std::move(state), timings] {
+      runCheckerSchedule([&] { checkForUpdates(config, *state); }, timings, CheckerClock::real());
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No thread to be had: this run goes without update checks; everything else carries on.
+    util::logLine(std::string("[Updater] Could not start the update checker: ") + e.what() + "\n");
+  }
 }
 
 }  // namespace update

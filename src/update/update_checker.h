@@ -19,7 +19,10 @@ struct UpdateTimings {
   std::chrono::milliseconds checkPeriod{60000};
   std::chrono::milliseconds checkTimeout{5000};  // the whole exchange of one check
   std::chrono::milliseconds installDelay{500};   // between the route's answer and the download
-  std::chrono::milliseconds exitDelay{300};      // between starting the script and ending the process
+  std::chrono::milliseconds exitDelay{300};      // between the script's start signal and ending the process
+  // How long the program waits for the script's start signal before it gives up and runs on.
+  std::chrono::milliseconds scriptStartLimit{15000};
+  std::chrono::milliseconds scriptStartPoll{100};
 };
 
 struct CheckerConfig {

@@ -34,6 +34,12 @@ void UpdateState::setPhase(InstallPhase phase) {
   phase_ = phase;
 }
 
+void UpdateState::fail(const std::string& message) {
+  std::lock_guard lock(updateMu);
+  phase_ = InstallPhase::Failed;
+  error_ = message;
+}
+
 void UpdateState::setProgress(long long received, long long expected) {
   std::lock_guard lock(updateMu);
   received_ = received;
@@ -42,7 +48,7 @@ void UpdateState::setProgress(long long received, long long expected) {
 
 UpdateSnapshot UpdateState::snapshot() const {
   std::lock_guard lock(updateMu);
-  return UpdateSnapshot{checked_, announced_, announcedVersion_, isUpdating, phase_, received_, expected_};
+  return UpdateSnapshot{checked_, announced_, announcedVersion_, isUpdating, phase_, received_, expected_, error_};
 }
 
 const char* phaseName(InstallPhase phase) {

@@ -17,6 +17,7 @@ struct UpdateSnapshot {
   InstallPhase phase = InstallPhase::Idle;
   long long receivedBytes = 0;   // of the download
   long long expectedBytes = -1;  // -1 while unknown
+  std::string error;             // why the install stopped, for the update toast; "" when not told
 };
 
 class UpdateState {
@@ -32,6 +33,8 @@ class UpdateState {
   [[nodiscard]] bool beginUpdate();
 
   void setPhase(InstallPhase phase);
+  // The install stopped for a reason the user can act on: phase Failed and the toast's text.
+  void fail(const std::string& message);
   void setProgress(long long received, long long expected);
 
   [[nodiscard]] UpdateSnapshot snapshot() const;
@@ -46,6 +49,7 @@ class UpdateState {
   InstallPhase phase_ = InstallPhase::Idle;
   long long received_ = 0;
   long long expected_ = -1;
+  std::string error_;
 };
 
 [[nodiscard]] const char* phaseName(InstallPhase phase);

@@ -24,8 +24,11 @@ net::Response handleUpdaterStatus(const net::Request& req, const UpdateState& st
   const UpdateSnapshot s = state.snapshot();
   json::Sorted download = nullptr;
   if (s.updating) download = {{"received_bytes", s.receivedBytes}, {"expected_bytes", s.expectedBytes}};
+  json::Sorted error = nullptr;
+  if (!s.error.empty()) error = s.error;
   json::Sorted answer = {
       {"checked", s.checked},
+      {"error", error},
       {"update_available", s.announced},
       {"latest_version", s.latestVersion},
       {"updating", s.updating},

@@ -14,8 +14,8 @@ namespace update {
 // Any method; the body is not read. `startInstall` runs only for the request that sets isUpdating.
 [[nodiscard]] net::Response handleUpdaterApply(UpdateState& state, const std::function<void()>& startInstall);
 
-// {"checked","download":{"expected_bytes","received_bytes"} or null,"latest_version","phase",
-//  "update_available","updating"}
+// {"checked","download":{"expected_bytes","received_bytes"} or null,"error": text or null,
+//  "latest_version","phase","update_available","updating"}
 [[nodiscard]] net::Response handleUpdaterStatus(const net::Request& req, const UpdateState& state);
 
 [[nodiscard]] net::Handler makeUpdaterApplyHandler(std::shared_ptr<UpdateState> state,

@@ -92,7 +92,7 @@ TEST_F(UpdaterRoutes, statusIsReadableWithCors) {
   EXPECT_EQ(a->status, 200);
   EXPECT_EQ(a->headers.get("Access-Control-Allow-Origin"), localhost);
   EXPECT_EQ(a->body,
-            R"({"checked":false,"download":null,"latest_version":"2.3.0","phase":"idle","update_available":true,"updating":false})"
+            R"({"checked":false,"download":null,"error":null,"latest_version":"2.3.0","phase":"idle","update_available":true,"updating":false})"
             "\n");
   EXPECT_EQ(a->body.find("digest"), std::string::npos) << "the digest stays inside the program";
 }

@@ -32,15 +32,16 @@ std::string readAll(const fs::path& p) {
   return ss.str();
 }
 
-// A stand-in for the old program: `sleep <seconds>`, reaped by a thread so that it does not linger
+// A stand-in for the old program: `sleep <seconds>`, by default from /bin, reaped by a thread so that it does not linger
 // as a zombie. The future gives its wait status.
 struct OldProcess {
   pid_t pid = -1;
   std::future<int> status;
 
-  explicit OldProcess(const char* seconds) {
+  // `program` is the executable the process runs: the updater knows the old program by it.
+  OldProcess(const char* seconds, const std::string& program = "/bin/sleep") {
     char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>(seconds), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     status = std::async(std::launch::async, [p = pid] {
       int st = 0;
       ::waitpid(p, &st, 0);
@@ -58,8 +59,9 @@ class UpdaterScript : public ::testing::Test {
     fs::create_directories(dir_ / "임시 폴더");
     fs::create_directories(dir_ / "앱 폴더");
     exe_ = dir_ / "앱 폴더" / "Brimvault";
-    std::ofstream(exe_) << "old build";
-    ::chmod(exe_.c_str(), 0755);
+    // The old build is `sleep` under the program's name, so the old process runs from exe_.
+    fs::copy_file(fs::canonical("/bin/sleep"), exe_);
+    oldBuild_ = readAll(exe_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -85,14 +87,16 @@ class UpdaterScript : public ::testing::Test {
     return "";
   }
 
+  fs::path signal() const { return dir_ / "임시 폴더" / "brimvault_updater.started"; }
+
   fs::path dir_, exe_, newExe_, script_;
-  std::string newBuild_;
+  std::string oldBuild_, newBuild_;
 };
 
 }  // namespace
 
 TEST_F(UpdaterScript, waitsForTheOldProcessThenSwapsAndStartsTheNewBuild) {
-  OldProcess old("1");
+  OldProcess old("1", exe_.string());
   auto run = runUpdater(old.pid);
   EXPECT_EQ(run.errorText(), "");
   EXPECT_EQ(waitForMarker(), "gone " + exe_.string() + "\n");
@@ -102,14 +106,43 @@ TEST_F(UpdaterScript, waitsForTheOldProcessThenSwapsAndStartsTheNewBuild) {
   EXPECT_FALSE(fs::exists(newExe_));
   EXPECT_FALSE(fs::exists(script_));
   EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
+  EXPECT_FALSE(fs::exists(signal())) << "the start signal goes with the script";
 }
 
 TEST_F(UpdaterScript, endsAnOldProcessThatDoesNotEndByItself) {
-  OldProcess old("120");
+  OldProcess old("120", exe_.string());
   auto run = runUpdater(old.pid);
   EXPECT_EQ(run.errorText(), "");
   const int st = old.status.get();
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
   EXPECT_EQ(waitForMarker(), "gone " + exe_.string() + "\n");
   EXPECT_EQ(readAll(exe_), newBuild_);
+}
+
+// The process id now belongs to another program (the old one ended long ago): it is neither waited
+// for nor ended.
+TEST_F(UpdaterScript, anotherProgramWithTheOldProcessIdIsLeftAlone) {
+  OldProcess stranger("8");
+  auto run = runUpdater(stranger.pid);
+  EXPECT_EQ(run.errorText(), "");
+  EXPECT_EQ(waitForMarker(), "alive " + exe_.string() + "\n") << "swapped at once, the stranger still running";
+  EXPECT_EQ(readAll(exe_), newBuild_);
+  ::kill(stranger.pid, SIGTERM);
+  const int st = stranger.status.get();
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << "ended by the test, not by the script";
+}
+
+// The program gave up waiting and took the start signal before the script ran: the script changes
+// nothing and only removes itself.
+TEST_F(UpdaterScript, aScriptThatStartsAfterTheProgramGaveUpChangesNothing) {
+  OldProcess old("2", exe_.string());
+  fs::create_directory(signal());
+  auto run = runUpdater(old.pid);
+  EXPECT_EQ(run.errorText(), "");
+  EXPECT_EQ(readAll(exe_), oldBuild_);
+  EXPECT_TRUE(fs::exists(newExe_));
+  EXPECT_FALSE(fs::exists(script_));
+  EXPECT_TRUE(fs::is_directory(signal()));
+  EXPECT_TRUE(WIFEXITED(old.status.get())) << "the old process was left to end by itself";
+  EXPECT_EQ(readAll(dir_ / "marker"), "");
 }

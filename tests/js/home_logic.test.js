@@ -70,11 +70,14 @@ test('updateToastView', () => {
     { name: 'size unknown', status: { update_available: true, latest_version: '2.3.0', phase: 'downloading', download: { received_bytes: 250, expected_bytes: -1 } }, want: { visible: true, percent: 0 } },
     { name: 'more than announced', status: { update_available: true, latest_version: '2.3.0', download: { received_bytes: 2000, expected_bytes: 1000 } }, want: { visible: true, percent: 100 } },
     { name: 'verifying', status: { update_available: true, latest_version: '2.3.0', phase: 'verifying', download: { received_bytes: 5, expected_bytes: 1000 } }, want: { visible: true, percent: 100 } },
+    { name: 'refused: the host says why', status: { update_available: true, latest_version: '2.3.0', phase: 'failed', error: '서명자가 다릅니다' }, want: { visible: true, percent: 0, error: '서명자가 다릅니다' } },
+    { name: 'error null is no error', status: { update_available: true, latest_version: '2.3.0', phase: 'failed', error: null }, want: { visible: true, percent: 0 } },
   ];
   for (const c of cases) {
     const got = updateToastView(c.status, '2.2.0');
     assert.equal(got.visible, c.want.visible, c.name);
     assert.equal(got.percent, c.want.percent, c.name);
+    assert.equal(got.error, c.want.error ?? '', c.name);
   }
 });
 

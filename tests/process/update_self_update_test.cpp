@@ -167,10 +167,12 @@ TEST_F(SelfUpdate, startUpRemovesLeftoversOfAnEarlierUpdate) {
   for (const char* name : {"brimvault_new.exe", "brimvault_updater.bat", "brimvault_updater.sh"}) {
     testing_support::writeWholeFile(dir_.file(std::string("tmp/") + name), "left over");
   }
+  fs::create_directory(dir_.file("tmp/brimvault_updater.started"));  // an abandoned hand-over's signal
   ProductProcess p(exe_, env());
   ASSERT_TRUE(logHas("Opening Brimvault WorkStation Desktop Window", 30s)) << log();
   for (const char* name : {"brimvault_new.exe", "brimvault_updater.bat", "brimvault_updater.sh"}) {
     EXPECT_FALSE(fs::exists(dir_.file(std::string("tmp/") + name))) << name;
   }
+  EXPECT_FALSE(fs::exists(dir_.file("tmp/brimvault_updater.started")));
   EXPECT_TRUE(fs::exists(dir_.file("tmp/brimvault_client_debug.log")));
 }

@@ -66,27 +66,29 @@ export function scanSuccessText(mode, tracking, orderId) {
 
 /**
  * @typedef {{update_available?: boolean, latest_version?: string, updating?: boolean, phase?: string,
- *   download?: {received_bytes?: number, expected_bytes?: number}|null}} UpdaterStatus
+ *   download?: {received_bytes?: number, expected_bytes?: number}|null, error?: string|null}} UpdaterStatus
  */
 
 /**
  * The update toast for one updater status: shown while a newer version is on offer, its bar at the
- * share of the download received so far.
+ * share of the download received so far, and the host's reason when it refused to install
+ * (`error`: "" when there is none).
  * @param {UpdaterStatus|null} status
  * @param {string} currentVersion
- * @returns {{visible: boolean, percent: number, version: string}}
+ * @returns {{visible: boolean, percent: number, version: string, error: string}}
  */
 export function updateToastView(status, currentVersion) {
   if (!status || !status.update_available || !status.latest_version || status.latest_version === currentVersion) {
-    return { visible: false, percent: 0, version: '' };
+    return { visible: false, percent: 0, version: '', error: '' };
   }
+  const error = typeof status.error === 'string' ? status.error : '';
   let percent = 0;
   const dl = status.download;
   if (status.phase === 'verifying' || status.phase === 'restarting') percent = 100;
   else if (dl && Number(dl.expected_bytes) > 0) {
     percent = Math.min(100, Math.max(0, Math.floor((Number(dl.received_bytes ?? 0) * 100) / Number(dl.expected_bytes))));
   }
-  return { visible: true, percent, version: String(status.latest_version) };
+  return { visible: true, percent, version: String(status.latest_version), error };
 }
 
 /** The panel when the status route did not answer: no figures are guessed. */

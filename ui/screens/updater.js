@@ -5,6 +5,8 @@ import { updateLineView, updateToastView } from '../core/home_logic.js';
 import { page } from '../core/state.js';
 
 const LINE_DELAY_MS = 1200;
+// The toast's own text (index.html), shown again when there is no refusal to tell.
+const TOAST_OFFER_TEXT = '신규 버전이 감지되었습니다. 무중단 자체 교체 업데이트가 가능합니다.';
 // The host checks the cloud once a minute; reading its finding every few seconds costs nothing.
 const IDLE_POLL_MS = 5000;
 // While the host downloads, the bar follows it closely.
@@ -38,6 +40,8 @@ export async function readUpdaterStatus({ line = false } = {}) {
     setVisible(box, true);
     const bar = byId('toastBar');
     if (bar) bar.style.width = `${view.percent}%`;
+    // Why the host would not install (folder, signature, script): the user can act on it.
+    setText('toastDesc', view.error || TOAST_OFFER_TEXT);
   }
 }
 

@@ -42,23 +42,29 @@ TEST(UpdaterStatusRoute, reportsOfferAndProgress) {
   EXPECT_EQ(idle.headers.get("Access-Control-Allow-Origin"), testing_support::kPageOrigin);
   EXPECT_EQ(idle.headers.get("Content-Type"), "application/json");
   EXPECT_EQ(idle.body,
-            R"({"checked":false,"download":null,"latest_version":"","phase":"idle","update_available":false,"updating":false})"
+            R"({"checked":false,"download":null,"error":null,"latest_version":"","phase":"idle","update_available":false,"updating":false})"
             "\n");
 
   state.markChecked();
   state.announce("2.3.0<b>", "abc");
   EXPECT_EQ(status().body,
-            R"({"checked":true,"download":null,"latest_version":"2.3.0\u003cb\u003e","phase":"idle","update_available":true,"updating":false})"
+            R"({"checked":true,"download":null,"error":null,"latest_version":"2.3.0\u003cb\u003e","phase":"idle","update_available":true,"updating":false})"
             "\n");
 
   ASSERT_TRUE(state.beginUpdate());
   EXPECT_EQ(status().body,
-            R"({"checked":true,"download":{"expected_bytes":-1,"received_bytes":0},"latest_version":"2.3.0\u003cb\u003e","phase":"downloading","update_available":true,"updating":true})"
+            R"({"checked":true,"download":{"expected_bytes":-1,"received_bytes":0},"error":null,"latest_version":"2.3.0\u003cb\u003e","phase":"downloading","update_available":true,"updating":true})"
             "\n");
   state.setProgress(4096, 10000);
   state.setPhase(update::InstallPhase::Failed);
   EXPECT_EQ(status().body,
-            R"({"checked":true,"download":{"expected_bytes":10000,"received_bytes":4096},"latest_version":"2.3.0\u003cb\u003e","phase":"failed","update_available":true,"updating":true})"
+            R"({"checked":true,"download":{"expected_bytes":10000,"received_bytes":4096},"error":null,"latest_version":"2.3.0\u003cb\u003e","phase":"failed","update_available":true,"updating":true})"
+            "\n");
+
+  // A refusal the user can act on reaches the toast as text (escaped like every other member).
+  state.fail("서명자가 다릅니다 <x>");
+  EXPECT_EQ(status().body,
+            R"({"checked":true,"download":{"expected_bytes":10000,"received_bytes":4096},"error":"서명자가 다릅니다 \u003cx\u003e","latest_version":"2.3.0\u003cb\u003e","phase":"failed","update_available":true,"updating":true})"
             "\n");
 
   auto preflight = status("OPTIONS");
