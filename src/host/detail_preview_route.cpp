@@ -4,9 +4,10 @@
 
 namespace host {
 
-std::string_view detailPreviewPolicy() {
-  return "sandbox; default-src 'none'; img-src https: data:; style-src 'unsafe-inline' https:; font-src https: data:; "
-         "base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
+std::string detailPreviewPolicy(std::string_view imageSource) {
+  return "sandbox; default-src 'none'; img-src https: data:" + std::string(imageSource) +
+         "; style-src 'unsafe-inline' https:; font-src https: data:; base-uri 'none'; form-action 'none'; "
+         "frame-ancestors 'self'";
 }
 
 std::optional<std::string> formField(std::string_view body, std::string_view name) {
@@ -27,7 +28,8 @@ std::optional<std::string> formField(std::string_view body, std::string_view nam
   return std::nullopt;
 }
 
-net::Response handleDetailPreview(const net::Request& req, const std::optional<std::string>& body) {
+net::Response handleDetailPreview(const net::Request& req, const std::optional<std::string>& body,
+                                  const std::string& policy) {
   if (req.method != "POST") {
     net::Response resp = net::errorResponse(405, "Method not allowed");
     resp.headers.set("Allow", "POST");
@@ -39,7 +41,7 @@ net::Response handleDetailPreview(const net::Request& req, const std::optional<s
   net::Response resp;
   resp.status = 200;
   resp.headers.set("Content-Type", "text/html; charset=utf-8");
-  resp.headers.set("Content-Security-Policy", std::string(detailPreviewPolicy()));
+  resp.headers.set("Content-Security-Policy", policy);
   resp.headers.set("X-Content-Type-Options", "nosniff");
   resp.headers.set("Referrer-Policy", "no-referrer");
   resp.headers.set("Cache-Control", "no-store");

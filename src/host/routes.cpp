@@ -86,9 +86,10 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   mux.handle("/api/local/updater/apply", either(deps.updaterApply, false));  // 10 start the self-update (no CORS)
   mux.handle("/api/local/updater/status", either(deps.updaterStatus, true));  // announced update and progress
   mux.handle("/api/local/detail-preview", [](net::Exchange& ex) {  // a detail page in the preview frame
-    if (ex.request().method != "POST") return ex.respond(handleDetailPreview(ex.request(), std::nullopt));
+    static const std::string policy = detailPreviewPolicy(cspSource(app::kImageHostBaseUrl));
+    if (ex.request().method != "POST") return ex.respond(handleDetailPreview(ex.request(), std::nullopt, policy));
     auto [body, tooLarge] = ex.readBodyUpTo(kMaxPreviewFormBytes);
-    ex.respond(handleDetailPreview(ex.request(), body));
+    ex.respond(handleDetailPreview(ex.request(), body, policy));
   });
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
