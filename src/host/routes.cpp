@@ -30,12 +30,7 @@ std::string cspSource(std::string_view url) {
   while (!url.empty() && url.back() == '/') url.remove_suffix(1);
   const bool schemeOk = url.starts_with("https://") || url.starts_with("http://");
   const auto rest = url.substr(url.find("//") == std::string_view::npos ? 0 : url.find("//") + 2);
-  if (!schemeOk || rest.empty()) return {};
-  for (char c : rest) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == ':' || c == '[' || c == ']';
-    if (!ok) return {};
-  }
+  if (!schemeOk || !net::isPlainAuthority(rest)) return {};
   std::string source(1, ' ');
   source += url;
   return source;

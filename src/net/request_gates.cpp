@@ -19,6 +19,16 @@ bool isOwnOrigin(const std::string& origin, std::uint16_t port) {
 
 }  // namespace
 
+bool isPlainAuthority(std::string_view authority) {
+  if (authority.empty()) return false;
+  for (char c : authority) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string originOfUrl(std::string_view url) {
   const auto lower = util::toLower(url.substr(0, std::min<std::size_t>(url.size(), 8)));
   std::string scheme;
@@ -31,12 +41,7 @@ std::string originOfUrl(std::string_view url) {
   }
   auto rest = url.substr(scheme.size() + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (rest.empty()) return {};
-  for (char c : rest) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == ':' || c == '[' || c == ']';
-    if (!ok) return {};  // user info, blanks and the like: not a base URL this program is built with
-  }
+  if (!isPlainAuthority(rest)) return {};  // user info, blanks and the like: not a base URL of this program
   std::string authority = util::toLower(rest);
   const std::string defaultPort = scheme == "https" ? ":443" : ":80";
   if (authority.ends_with(defaultPort)) authority.resize(authority.size() - defaultPort.size());

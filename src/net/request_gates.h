@@ -54,6 +54,10 @@ enum class Caller {
 // The request's Origin when that caller may use the bridge routes (own or cloud); "" otherwise.
 [[nodiscard]] std::string bridgeOriginOf(const Request& req, const GateConfig& config);
 
+// A URL's host and port part made only of letters, digits, '.', '-', ':' and IPv6 brackets: nothing
+// that could carry user info, a path, or end a header's or a policy's list. False when empty.
+[[nodiscard]] bool isPlainAuthority(std::string_view authority);
+
 // The origin of a base URL as browsers write it: lower-case scheme and host, the port only when it
 // is not the scheme's default, no path. "" for anything but an http or https URL with a host.
 [[nodiscard]] std::string originOfUrl(std::string_view url);

@@ -7,24 +7,33 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system_dlls_win32.h"
 
-namespace {
+namespace platform {
 
-FARPROC WINAPI loadFromSystemFolder(unsigned notify, PDelayLoadInfo info) {
-  if (notify != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
-  HMODULE module = ::LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+HMODULE loadSystemLibrary(const char* name) {
+  HMODULE module = ::LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) {
     // Systems without the search flags (Windows 7 before its loader update): the full path in the
     // system folder, whose own imports are then looked for there first.
     char dir[MAX_PATH + 1] = {};
     const UINT n = ::GetSystemDirectoryA(dir, MAX_PATH + 1);
     if (n > 0 && n <= MAX_PATH) {
-      const std::string path = std::string(dir, n) + "\\" + info->szDll;
+      const std::string path = std::string(dir, n) + "\\" + name;
       module = ::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
   }
+  return module;
+}
+
+}  // namespace platform
+
+namespace {
+
+FARPROC WINAPI loadFromSystemFolder(unsigned notify, PDelayLoadInfo info) {
+  if (notify != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
   // Null lets the loader try on its own; it then fails the call, as the system folder lacks the DLL.
-  return reinterpret_cast<FARPROC>(module);
+  return reinterpret_cast<FARPROC>(platform::loadSystemLibrary(info->szDll));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_dlls_win32.h"
 #include "platform/win32_text.h"
 #include "update/sha256.h"
 #include "update/signature_reader.h"
@@ -22,15 +23,7 @@ using platform::win32::widen;
 
 struct Library {
   HMODULE handle = nullptr;
-  explicit Library(const char* name) {
-    // LOAD_LIBRARY_SEARCH_SYSTEM32 where the loader knows it; otherwise the full path of the file in
-    // the system folder, which no search order can redirect.
-    handle = ::LoadLibraryExW(widen(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!handle) {
-      const std::wstring full = widen(platform::joinPath(platform::systemDirectory(), name));
-      handle = ::LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-  }
+  explicit Library(const char* name) : handle(platform::loadSystemLibrary(name)) {}
   ~Library() {
     if (handle) ::FreeLibrary(handle);
   }
