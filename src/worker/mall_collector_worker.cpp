@@ -21,6 +21,7 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
     : cloudBaseURL_(std::move(options.cloudBaseURL)),
       timings_(options.timings),
       adapterMgr_(options.adapters ? std::move(options.adapters) : mall::newAdapterManager()),
+      liveAccounts_(std::move(options.liveAccounts)),
       random_(options.random ? *options.random : mall::RandomSource::global()),
       intake_(cloudBaseURL_, timings_, orLibcurl(std::move(options.httpClients)),
               [this](std::string_view line) { addLog(line); }) {

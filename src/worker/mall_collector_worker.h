@@ -17,6 +17,7 @@
 #include "mall/random_source.h"
 #include "util/context.h"
 #include "worker/intake_client.h"
+#include "worker/live_accounts.h"
 #include "worker/trigger_slot.h"
 #include "worker/worker_status.h"
 #include "worker/worker_timings.h"
@@ -27,6 +28,7 @@ struct WorkerOptions {
   std::string cloudBaseURL;  // prefix of the cloud calls; no path
   WorkerTimings timings;
   std::shared_ptr<mall::AdapterManager> adapters;  // unset: the simulated marketplaces
+  LiveAccountResolver liveAccounts;                // unset: no account is collected live
   HttpClientFactory httpClients;                   // unset: libcurl
   mall::RandomSource* random = nullptr;            // unset: the process-wide source
 };
@@ -56,6 +58,8 @@ class MallCollectorWorker {
 
  private:
   void addLog(std::string_view message);
+  // One line per live account whose fetch failed, after the cycle's answered line.
+  void logLiveFailures(const std::vector<MallResult>& results);
   // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.
   void finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started, const std::string& failure);
   [[nodiscard]] std::chrono::milliseconds intervalLength(std::int64_t minutes) const;
@@ -69,6 +73,7 @@ class MallCollectorWorker {
   const std::string cloudBaseURL_;
   const WorkerTimings timings_;
   const std::shared_ptr<mall::AdapterManager> adapterMgr_;
+  const LiveAccountResolver liveAccounts_;
   mall::RandomSource& random_;
   const IntakeClient intake_;
 

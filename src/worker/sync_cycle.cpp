@@ -18,6 +18,7 @@ struct CycleData {
   std::mutex mu;
   std::vector<CloudOrder> collectedOrders;
   std::int64_t okMalls = 0;
+  std::int64_t okSimulatedMalls = 0;  // the simulated accounts among them, which push the sample stock
   std::int64_t newCs = 0;
   std::int64_t newReturns = 0;
   std::int64_t newRefunds = 0;
@@ -26,6 +27,7 @@ struct CycleData {
 
 struct AccountTask {
   const mall::AdapterManager& adapters;
+  const LiveAccountResolver& liveAccounts;
   mall::RandomSource& random;
   const WorkerTimings& timings;
   const util::Context& cycleCtx;
@@ -34,28 +36,39 @@ struct AccountTask {
 
 // One account's collection. Writes nothing to the worker log and takes no worker lock.
 void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t position, CycleData& data) {
-  const auto adapter = t.adapters.resolveAdapter(account);
+  const std::optional<LiveAccount> live = t.liveAccounts ? t.liveAccounts(account) : std::nullopt;
+  const auto adapter = live ? live->adapter : t.adapters.resolveAdapter(account);
   const util::Context mallCtx = t.cycleCtx.withTimeout(t.timings.mallFetchLimit);
-  auto fetched = adapter->fetchOrders(mallCtx, account, std::chrono::system_clock::now() - t.timings.orderLookback);
+  auto fetched = adapter->fetchOrders(mallCtx, live ? live->account : account,
+                                      std::chrono::system_clock::now() - t.timings.orderLookback);
   mallCtx.cancel();
-  if (!fetched.ok()) return;  // left out silently
+  if (!fetched.ok()) {
+    // Left out of the cycle's orders; the account's own entry says why.
+    std::lock_guard lock(data.mu);
+    data.results[position].live = live.has_value();
+    data.results[position].error = *fetched.error;
+    return;
+  }
 
-  // Simulated: these do not come from the adapter.
-  const std::int64_t cs = t.random.nextBelow(2);
-  const std::int64_t returns = t.random.nextBelow(2);
-  const std::int64_t refunds = t.random.nextBelow(2);
+  // A live marketplace tells nothing of claims here, so only the simulated accounts make them up.
+  const std::int64_t cs = live ? 0 : t.random.nextBelow(2);
+  const std::int64_t returns = live ? 0 : t.random.nextBelow(2);
+  const std::int64_t refunds = live ? 0 : t.random.nextBelow(2);
   {
     std::lock_guard lock(data.mu);
     ++data.okMalls;
+    if (!live) ++data.okSimulatedMalls;
     data.newCs += cs;
     data.newReturns += returns;
     data.newRefunds += refunds;
     for (const auto& line : fetched.value) data.collectedOrders.push_back(makeCloudOrder(line));
     data.results[position].fetchOk = true;
+    data.results[position].live = live.has_value();
     data.results[position].orders = static_cast<std::int64_t>(fetched.value.size());
   }
 
-  if (t.prod) {
+  // The sample stock line is the simulation's; a live marketplace never gets an invented figure.
+  if (t.prod && !live) {
     const mall::StockItemToSync sample{"GD-SAMPLE", "MALL-PRD-01", "MALL-OPT-01", 10 + t.random.nextBelow(50), false};
     // Bound to the cycle, not to the account's fetch deadline; the answer is not used.
     (void)adapter->syncStock(t.cycleCtx, account, {sample});
@@ -117,10 +130,11 @@ void MallCollectorWorker::executeSyncCycle() {
   for (std::size_t i = 0; i < malls.size(); ++i) {
     data.results[i].position = static_cast<std::int64_t>(i + 1);
     data.results[i].adapter = std::string(mall::adapterKeyFor(malls[i].scmName, malls[i].mType));
+    data.results[i].mName = malls[i].mName;
   }
   addLog(util::format("⚡ Go 고루틴 병렬 수집 엔진 가동: %lld개 쇼핑몰 API 동시 비차단(Non-Blocking) 호출 시작...",
                       count));
-  const AccountTask task{*adapterMgr_, random_, timings_, cycleCtx, prod};
+  const AccountTask task{*adapterMgr_, liveAccounts_, random_, timings_, cycleCtx, prod};
   runWithSlots(malls.size(), kCollectSlots, cycleCtx,
                [&](std::size_t i) { collectAccount(task, malls[i], i, data); });
 
@@ -128,6 +142,7 @@ void MallCollectorWorker::executeSyncCycle() {
   const auto orderCount = static_cast<long long>(data.collectedOrders.size());
   addLog(util::format("✓ %lld/%lld개 쇼핑몰 API 고루틴 동시 응답 완료 (감지 주문 %lld건 / 재고변동 차단: %s)",
                       static_cast<long long>(data.okMalls), count, orderCount, prod ? "false" : "true"));
+  logLiveFailures(data.results);
   {
     std::unique_lock lock(mu_);
     fields_.csCount += data.newCs;
@@ -159,11 +174,24 @@ void MallCollectorWorker::executeSyncCycle() {
   }
 
   if (prod) {
-    // Counted whatever the stock pushes answered, and after a failed hand-over too.
+    // The simulated accounts' sample pushes, counted whatever they answered, and after a failed
+    // hand-over too.
     std::unique_lock lock(mu_);
-    fields_.stockUpdated += 3 * data.okMalls;
+    fields_.stockUpdated += 3 * data.okSimulatedMalls;
   }
   finishCycle(cycleId, started, failure);
+}
+
+void MallCollectorWorker::logLiveFailures(const std::vector<MallResult>& results) {
+  // Only live accounts: a simulated account's failure stays as quiet as it always was. At most a
+  // few lines, so that a bad day at one marketplace does not push the cycle out of the short log.
+  constexpr std::size_t kShown = 5;
+  std::size_t failed = 0;
+  for (const auto& r : results) {
+    if (!r.live || r.fetchOk) continue;
+    if (++failed <= kShown) addLog("⚠️ [" + r.mName + "] 주문 수집 실패: " + r.error);
+  }
+  if (failed > kShown) addLog(util::format("⚠️ 그 밖에 %zu개 계정 수집 실패 (계정별 결과는 설정 > 쇼핑몰 관리)", failed - kShown));
 }
 
 void MallCollectorWorker::finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started,

@@ -51,6 +51,9 @@ json::Ordered toJson(const WorkerStatus& s) {
     one["adapter"] = m.adapter;
     one["fetch_ok"] = m.fetchOk;
     one["orders"] = m.orders;
+    one["m_name"] = m.mName;
+    one["live"] = m.live;
+    one["error"] = m.error;
     malls.push_back(std::move(one));
   }
   json::Ordered out;

@@ -19,14 +19,18 @@ inline constexpr const char* kStateRunning = "RUNNING";
 inline constexpr const char* kModeTest = "TEST";
 inline constexpr const char* kModeProd = "PROD";
 
-// How one account of the last cycle went. The account is named by its place in the cloud's list
-// and its marketplace only: the status can be read by any web page, and no account field is to
-// leave the PC other than inside collected orders.
+// How one account of the last cycle went. The account is named by its place in the cloud's list,
+// its marketplace and its display name, which the cloud shows every signed-in user; no other
+// account field leaves the PC other than inside collected orders. Only this PC's page and the
+// cloud's page can read the status (the answer names no other origin).
 struct MallResult {
   std::int64_t position = 0;  // 1-based place in the account list
   std::string adapter;        // "COUPANG", "NAVER_SMARTSTORE", "11ST"
   bool fetchOk = false;       // the adapter gave its orders without error
   std::int64_t orders = 0;    // order lines the adapter gave
+  std::string mName;          // the account's display name
+  bool live = false;          // collected from the marketplace with this PC's keys
+  std::string error;          // why the fetch failed, in words for the seller; "" when it did not
 };
 
 // The worker record's changing fields, guarded by the worker lock.

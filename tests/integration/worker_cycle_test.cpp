@@ -212,6 +212,66 @@ TEST_F(WorkerCycle, prodModePushesStockAndCountsItEvenWhenTheHandOverFails) {
   EXPECT_EQ(s.ordersCount, 0);
 }
 
+TEST_F(WorkerCycle, liveAccountsGoThroughTheirOwnAdapterAndReportTheirOwnErrors) {
+  cloud_.scriptMalls({CloudAnswer::json(
+      200, mallListJson({{"쿠팡", "COUPANG", ""}, {"쿠팡 실연동", "COUPANG", ""}, {"스마트스토어 실연동", "NAVER", ""}}))});
+  auto liveOk = worker_testing::ScriptedMarketplaces::make("LIVE-CP");
+  liveOk->ordersPerCall = 2;
+  auto liveDown = worker_testing::ScriptedMarketplaces::make("LIVE-NV");
+  liveDown->behaviour = Behaviour::Error;
+  const std::string canary = "LIVE-KEY-CANARY-7f3a";
+  auto o = worker::WorkerOptions{};
+  o.cloudBaseURL = cloud_.baseUrl();
+  o.timings = worker_testing::quietTimings();
+  o.adapters = markets_.registry();
+  o.liveAccounts = [&](const mall::Mall& listed) -> std::optional<worker::LiveAccount> {
+    if (listed.mName == "쿠팡") return std::nullopt;
+    mall::Mall withKeys = listed;
+    withKeys.mapiKey = canary;
+    return worker::LiveAccount{listed.mName == "쿠팡 실연동" ? liveOk : liveDown, withKeys};
+  };
+  auto w = std::make_unique<worker::MallCollectorWorker>(std::move(o));
+  w->setMode("PROD");
+  const auto from = w->getStatus().logs.size();
+  w->executeSyncCycle();
+
+  // The simulated account is as it was; the live ones get their adapter and this PC's keys.
+  EXPECT_EQ(markets_.coupang->fetches(), 1);
+  EXPECT_EQ(markets_.naver->fetches(), 0);
+  EXPECT_EQ(liveOk->apiKeysSeen(), std::vector<std::string>{canary});
+  EXPECT_EQ(liveDown->apiKeysSeen(), std::vector<std::string>{canary});
+
+  const auto lines = linesSince(*w, from);
+  EXPECT_EQ(lines.at(4), answeredLine(2, 3, 3, false));
+  EXPECT_EQ(lines.at(5), "⚠️ [스마트스토어 실연동] 주문 수집 실패: marketplace down");
+  const auto s = w->getStatus();
+  ASSERT_EQ(s.lastCycleMalls.size(), 3u);
+  const auto& sim = s.lastCycleMalls[0];
+  EXPECT_TRUE(sim.fetchOk && !sim.live && sim.error.empty() && sim.mName == "쿠팡");
+  const auto& ok = s.lastCycleMalls[1];
+  EXPECT_TRUE(ok.fetchOk && ok.live && ok.error.empty());
+  EXPECT_EQ(ok.orders, 2);
+  const auto& down = s.lastCycleMalls[2];
+  EXPECT_TRUE(!down.fetchOk && down.live);
+  EXPECT_EQ(down.error, "marketplace down");
+  EXPECT_EQ(down.adapter, "NAVER_SMARTSTORE");
+
+  // PROD: only the simulated account pushes its sample stock line, and only it is counted.
+  EXPECT_EQ(markets_.coupang->stockCalls().size(), 1u);
+  EXPECT_TRUE(liveOk->stockCalls().empty());
+  EXPECT_TRUE(liveDown->stockCalls().empty());
+  EXPECT_EQ(s.stockUpdated, 3);
+  EXPECT_EQ(s.ordersCount, 3);
+
+  const json::Ordered j = worker::toJson(s);
+  EXPECT_EQ(j["last_cycle_malls"][2]["m_name"], "스마트스토어 실연동");
+  EXPECT_EQ(j["last_cycle_malls"][2]["live"], true);
+  EXPECT_EQ(j["last_cycle_malls"][2]["error"], "marketplace down");
+  std::string everything = debugLog_.text() + j.dump();
+  for (const auto& r : cloud_.received("/api/v1/orders")) everything += r.body;
+  EXPECT_EQ(everything.find(canary), std::string::npos);
+}
+
 TEST_F(WorkerCycle, twentyFifthAccountWaitsForASlot) {
   auto list = testing_support::accounts(25, "COUPANG");
   cloud_.scriptMalls({CloudAnswer::json(200, mallListJson(list))});

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  countdownTick, intervalChangeOutcome, modeChangeOutcome, scanSuccessText, updateLineView, updateToastView, workerLostView,
+  countdownTick, intervalChangeOutcome, liveMallLines, modeChangeOutcome, scanSuccessText, updateLineView, updateToastView, workerLostView,
   workerPanelView,
 } from '../../ui/core/home_logic.js';
 
@@ -114,4 +114,32 @@ test('intervalChangeOutcome', () => {
   assert.deepEqual(intervalChangeOutcome({ ok: true, data: { success: true } }), { ok: true, text: '' });
   assert.deepEqual(intervalChangeOutcome({ ok: false, data: null }), { ok: false, text: '로컬 수집 워커가 수집 주기 변경을 거부했습니다.' });
   assert.deepEqual(intervalChangeOutcome(null), { ok: false, text: '로컬 수집 워커가 응답하지 않아 수집 주기를 변경하지 못했습니다.' });
+});
+
+test('liveMallLines lists only the live accounts, with their orders or what went wrong', () => {
+  const cases = [
+    { name: 'no member', status: {}, want: [] },
+    { name: 'not a list', status: { last_cycle_malls: 'x' }, want: [] },
+    {
+      name: 'simulated accounts are left out',
+      status: { last_cycle_malls: [{ m_name: '쿠팡', live: false, fetch_ok: false, error: 'down' }] },
+      want: [],
+    },
+    {
+      name: 'a live account that read orders and one that failed',
+      status: {
+        last_cycle_malls: [
+          { m_name: '쿠팡 실연동', live: true, fetch_ok: true, orders: 12, error: '' },
+          { m_name: '11번가 실연동', live: true, fetch_ok: false, error: '이 PC의 IP 주소를 등록하세요.' },
+          { m_name: '빈 오류', live: true, fetch_ok: false },
+        ],
+      },
+      want: [
+        { name: '쿠팡 실연동', ok: true, text: '실연동 주문 12건 수집' },
+        { name: '11번가 실연동', ok: false, text: '⚠️ 이 PC의 IP 주소를 등록하세요.' },
+        { name: '빈 오류', ok: false, text: '⚠️ 수집 실패' },
+      ],
+    },
+  ];
+  for (const c of cases) assert.deepEqual(liveMallLines(c.status), c.want, c.name);
 });

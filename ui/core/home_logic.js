@@ -5,7 +5,9 @@ import { twoDigits } from './helpers.js';
 /**
  * @typedef {{state?: string, interval_min?: number, next_in_sec?: number, last_sync_at?: string,
  *   orders_count?: number, cs_count?: number, returns_count?: number, refunds_count?: number,
- *   logs?: string[], last_error?: string}} WorkerStatus
+ *   logs?: string[], last_error?: string, last_cycle_malls?: MallResult[]}} WorkerStatus
+ * @typedef {{m_name?: string, adapter?: string, live?: boolean, fetch_ok?: boolean, orders?: number,
+ *   error?: string}} MallResult
  */
 
 export const WORKER_PAUSED_TEXT = '일시 정지됨 (수동 실행만 가능)';
@@ -39,6 +41,23 @@ export function workerPanelView(status) {
     refunds: count(status.refunds_count),
     logs: Array.isArray(status.logs) && status.logs.length > 0 ? status.logs.map(String) : null,
   };
+}
+
+/**
+ * The accounts the last cycle collected from the marketplace itself (with this PC's keys), one line
+ * each: the orders it read, or why it read none and what to do. Simulated accounts are not listed.
+ * @param {WorkerStatus} status
+ * @returns {{name: string, ok: boolean, text: string}[]}
+ */
+export function liveMallLines(status) {
+  const results = Array.isArray(status.last_cycle_malls) ? status.last_cycle_malls : [];
+  return results
+    .filter((r) => r && typeof r === 'object' && r.live === true)
+    .map((r) => {
+      const name = String(r.m_name ?? '');
+      if (r.fetch_ok === true) return { name, ok: true, text: `실연동 주문 ${Number(r.orders ?? 0)}건 수집` };
+      return { name, ok: false, text: `⚠️ ${String(r.error ?? '') || '수집 실패'}` };
+    });
 }
 
 /**

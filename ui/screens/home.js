@@ -4,10 +4,10 @@ import { cloudJson, getLocalJson, postLocal, postLocalForAnswer, safeCloudFetch 
 import { byId, onAction, setText, showNotice } from '../core/dom.js';
 import { clockText } from '../core/helpers.js';
 import {
-  countdownTick, intervalChangeOutcome, scanSuccessText, workerLostView, workerPanelView,
+  countdownTick, intervalChangeOutcome, liveMallLines, scanSuccessText, workerLostView, workerPanelView,
 } from '../core/home_logic.js';
 import { getAuthHeaders, page } from '../core/state.js';
-import { historyItemHtml, orderRowsHtml, terminalHtml } from './templates.js';
+import { historyItemHtml, liveMallsHtml, orderRowsHtml, terminalHtml } from './templates.js';
 
 const POLL_MS = 3000;
 const TICK_MS = 1000;
@@ -58,6 +58,12 @@ export async function fetchWorkerStatus() {
   setText('workerCSTotal', view.cs);
   setText('workerReturnsTotal', view.returns);
   setText('workerRefundsTotal', view.refunds);
+  const live = byId('workerLiveMalls');
+  if (live) {
+    const lines = liveMallLines(status);
+    live.hidden = lines.length === 0;
+    live.innerHTML = liveMallsHtml(lines);
+  }
   const terminal = byId('workerTerminal');
   if (terminal && view.logs) {
     terminal.innerHTML = terminalHtml(view.logs);

@@ -70,6 +70,16 @@ export function terminalHtml(lines) {
   return lines.map((line) => `<div class="terminal-line">${e(line)}</div>`).join('');
 }
 
+/**
+ * The live accounts' results under the collector's counters.
+ * @param {{name: string, ok: boolean, text: string}[]} lines
+ */
+export function liveMallsHtml(lines) {
+  return lines
+    .map((l) => `<li class="${l.ok ? 'live-ok' : 'live-failed'}"><strong>${e(l.name)}</strong> <span>${e(l.text)}</span></li>`)
+    .join('');
+}
+
 export const LOADING_HTML = '<div class="glass-panel"><p class="muted">화면을 불러오는 중...</p></div>';
 
 /**

@@ -88,6 +88,7 @@ class ScriptedAdapter final : public mall::MallAdapter {
     {
       std::lock_guard lock(mu_);
       sinceSeen_.push_back(since);
+      apiKeysSeen_.push_back(account.mapiKey);
     }
     if (delay.count() > 0) {
       if (ignoreCancel) {
@@ -141,6 +142,11 @@ class ScriptedAdapter final : public mall::MallAdapter {
     std::lock_guard lock(mu_);
     return stockCalls_;
   }
+  // The API key of each account it was asked to fetch for.
+  [[nodiscard]] std::vector<std::string> apiKeysSeen() const {
+    std::lock_guard lock(mu_);
+    return apiKeysSeen_;
+  }
   [[nodiscard]] std::vector<mall::TimePoint> sinceSeen() const {
     std::lock_guard lock(mu_);
     return sinceSeen_;
@@ -154,6 +160,7 @@ class ScriptedAdapter final : public mall::MallAdapter {
   mutable std::mutex mu_;
   std::vector<std::vector<mall::StockItemToSync>> stockCalls_;
   std::vector<mall::TimePoint> sinceSeen_;
+  std::vector<std::string> apiKeysSeen_;
 };
 
 // A registry whose three entries are stand-ins.
@@ -166,7 +173,6 @@ struct ScriptedMarketplaces {
     return std::make_shared<mall::AdapterManager>(coupang, naver, eleven);
   }
 
- private:
   static std::shared_ptr<ScriptedAdapter> make(const char* tag) {
     auto a = std::make_shared<ScriptedAdapter>();
     a->tag = tag;
