@@ -12,6 +12,7 @@
 #include "host/desktop_window.h"
 #include "host/erp_state_route.h"
 #include "host/routes.h"
+#include "mall/keys/key_store.h"
 #include "net/http_client.h"
 #include "net/http_server.h"
 #include "net/reverse_proxy.h"
@@ -167,10 +168,13 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   static net::Router mux;
   const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
   (void)platform::makeDirs(stateDir, host::kStateDirMode);
+  const auto mallKeys =
+      std::make_shared<mall::KeyStore>(platform::joinPath(stateDir, std::string(mall::kKeysFileName)));
   host::RouteDeps deps;
   deps.ui = std::move(*ui);
   deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse(std::string(kCloudBaseUrl)));
   deps.erpState = std::make_shared<host::ErpStateRoute>(platform::joinPath(stateDir, "workstation_erp_state.json"));
+  deps.mallKeys = mallKeys;
   deps.hostName = [] { return platform::hostName(); };
   deps.now = [] { return std::time(nullptr); };
   const worker::WorkerRoutes workerRoutes = worker::makeWorkerRoutes(collector);

@@ -6,6 +6,7 @@
 #include "app/build_config.h"
 #include "app/page_config.h"
 #include "host/detail_preview_route.h"
+#include "host/mall_keys_route.h"
 #include "host/version_route.h"
 #include "net/local_answers.h"
 #include "net/static_files.h"
@@ -86,6 +87,8 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
     auto [body, tooLarge] = ex.readBodyUpTo(kMaxPreviewFormBytes);
     ex.respond(handleDetailPreview(ex.request(), body, policy));
   });
+  mux.handle("/api/local/mall-keys",  // marketplace keys of this workstation, never forwarded
+             deps.mallKeys ? makeMallKeysHandler(deps.mallKeys) : unavailable(false));
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
     ex.respond(withPagePolicy(net::serveStaticFiles(ex.request(), *ui)));
@@ -99,7 +102,7 @@ net::GateConfig localGateConfig(std::uint16_t port, std::string_view cloudBaseUr
   net::GateConfig config;
   config.port = port;
   config.cloudOrigin = net::originOfUrl(cloudBaseUrl);
-  config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode"};
+  config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode", "/api/local/mall-keys"};
   config.ownOriginPostPaths = {"/api/local/erp-state", "/api/local/detail-preview"};
   config.bridgePaths = {"/api/local/worker/trigger", "/api/local/worker/safe-pull", "/api/local/worker/interval",
                         "/api/local/packing/agy-analyze"};

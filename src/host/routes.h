@@ -11,6 +11,7 @@
 #include "app/build_config.h"
 #include "embed/embedded_fs.h"
 #include "host/erp_state_route.h"
+#include "mall/keys/key_store.h"
 #include "net/request_gates.h"
 #include "net/router.h"
 
@@ -23,6 +24,7 @@ struct RouteDeps {
   embed::EmbeddedFs ui;                   // the "ui" sub-tree
   net::Handler apiProxy;                  // forwards to the cloud server
   std::shared_ptr<ErpStateRoute> erpState;
+  std::shared_ptr<mall::KeyStore> mallKeys;  // the marketplace keys route answers 501 without it
   std::function<std::string()> hostName;  // "" when unreadable
   std::function<std::time_t()> now;
 

@@ -72,6 +72,8 @@ const Route kRoutes[] = {
     {"/api/local/worker/mode", Access::OwnOnly, R"({"mode":"PROD"})", {"POST"}},
     {"/api/local/erp-state", Access::OwnOnly, R"({"v":2})", {"POST"}, true},
     {"/api/local/updater/apply", Access::OwnOnly, "", {"POST", "GET", "OPTIONS"}},
+    // Even a read is the page's alone: it tells which accounts have keys and their last characters.
+    {"/api/local/mall-keys", Access::OwnOnly, R"({"m_name":"a","api_key":"k-12345"})", {"POST"}},
     // Hands back what the page posted, so nothing changes; only the page may have it served from here.
     {"/api/local/detail-preview", Access::OwnOnly, "html=%3Cp%3Ex%3C%2Fp%3E", {}, true},
 };
@@ -80,6 +82,7 @@ class BridgeCallers : public ::testing::Test {
  protected:
   void SetUp() override {
     stateFile_ = fs::temp_directory_path() / ("bridge-callers-" + std::to_string(::getpid()) + ".json");
+    keysFile_ = fs::temp_directory_path() / ("bridge-callers-keys-" + std::to_string(::getpid()) + ".json");
     std::string error;
     auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
     ASSERT_TRUE(l) << error;
@@ -90,6 +93,7 @@ class BridgeCallers : public ::testing::Test {
     deps.ui = *embed::uiTree().sub("ui");
     deps.apiProxy = [](net::Exchange& ex) { ex.respond(net::errorResponse(502, "no cloud in this test")); };
     deps.erpState = std::make_shared<host::ErpStateRoute>(stateFile_.string());
+    deps.mallKeys = std::make_shared<mall::KeyStore>(keysFile_.string());
     deps.hostName = [] { return std::string("test-host"); };
     deps.now = [] { return std::time(nullptr); };
     // The worker routes reach the worker of the current row, so every row starts from the same state.
@@ -135,6 +139,7 @@ class BridgeCallers : public ::testing::Test {
     if (server_) server_->stop(listener_);
     if (thread_.joinable()) thread_.join();
     fs::remove(stateFile_);
+    fs::remove(keysFile_);
   }
 
   void freshWorker() {
@@ -158,7 +163,9 @@ class BridgeCallers : public ::testing::Test {
     std::ostringstream out;
     out << s.mode << '|' << s.intervalMin << '|' << s.logs.size() << '|' << analyses_ << '|' << installs_ << '|';
     std::ifstream in(stateFile_, std::ios::binary);
-    out << in.rdbuf();
+    out << in.rdbuf() << '|';
+    std::ifstream keys(keysFile_, std::ios::binary);
+    if (keys) out << keys.rdbuf();
     return out.str();
   }
 
@@ -196,6 +203,7 @@ class BridgeCallers : public ::testing::Test {
   std::atomic<int> installs_{0};
   worker_testing::DebugLogCapture debugLog_;
   fs::path stateFile_;
+  fs::path keysFile_;
   net::Router router_;
   platform::Listener listener_;
   std::unique_ptr<net::HttpServer> server_;
@@ -213,6 +221,7 @@ TEST_F(BridgeCallers, routesThatActObeyOnlyTheCallersTheyAllow) {
         {
           std::ofstream(stateFile_, std::ios::binary) << R"({"v":1})";
         }
+        fs::remove(keysFile_);
         auto headers = callerHeaders(caller.who);
         std::string body;
         if (method == "POST") {

@@ -255,9 +255,21 @@ export async function writeLocalDocument(path, doc) {
  * @param {unknown} [body]
  * @returns {Promise<{ok: boolean, data: any}|null>}
  */
-export async function postLocalForAnswer(path, body) {
+export function postLocalForAnswer(path, body) {
+  return callLocalForAnswer('POST', path, body);
+}
+
+/**
+ * A call of any method to a local route whose answer the page acts on, error answers included (the
+ * marketplace keys route says in its error what went wrong): as postLocalForAnswer.
+ * @param {'GET'|'POST'|'DELETE'} method
+ * @param {string} path
+ * @param {unknown} [body]
+ * @returns {Promise<{ok: boolean, data: any}|null>}
+ */
+export async function callLocalForAnswer(method, path, body) {
   /** @type {RequestInit} */
-  const init = { method: 'POST' };
+  const init = { method };
   if (body !== undefined) {
     init.headers = { 'Content-Type': 'application/json' };
     init.body = JSON.stringify(body);

@@ -1,5 +1,6 @@
-// Mall accounts and their marketplace API keys (쇼핑몰 목록 · OpenAPI). The key field is never filled
-// from the cloud and the key is kept nowhere on this workstation.
+// Mall accounts and their marketplace API keys (쇼핑몰 목록 · OpenAPI). The account form's key field
+// is never filled from the cloud and that key is kept nowhere on this workstation; the keys live
+// collection signs with are this PC's own, entered per account through mall_keys.js.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { mallSaveBody } from '../../core/settings_rules.js';
@@ -7,6 +8,7 @@ import { cloudWrite, noticeStep, readCloudList } from '../kit/cloud.js';
 import { badgeHtml } from '../kit/html.js';
 import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
 import { settingsTableHtml } from './common.js';
+import { mallKeysCellHtml, mallKeysPanelHtml, showMallKeys } from './mall_keys.js';
 
 /** @type {() => boolean} */
 let live = () => false;
@@ -24,8 +26,9 @@ export async function renderSettingMalls(host) {
         <input id="mlKey" class="field" placeholder="발급받은 공식 OpenAPI Key 입력" autocomplete="off" spellcheck="false">
         <button type="button" id="btnSaveMallAcct" class="btn btn-primary" data-action="ml-save">저장/업데이트</button>
       </div>
-      ${settingsTableHtml({ headers: ['쇼핑몰명', '플랫폼(SCM)', '셀러 ID', '연동방식', '상태 및 전환 가이드'], bodyId: 'mlTbody', heightClass: 'scroll-480' })}
+      ${settingsTableHtml({ headers: ['쇼핑몰명', '플랫폼(SCM)', '셀러 ID', '연동방식', '상태 및 전환 가이드', '마켓 API 키 (이 PC) · 최근 수집'], bodyId: 'mlTbody', heightClass: 'scroll-480' })}
     </div>
+    ${mallKeysPanelHtml()}
   </div>`;
   await loadMalls();
 }
@@ -41,7 +44,9 @@ async function loadMalls() {
       <td>${e(m?.mid)}</td>
       <td>${badgeHtml(m?.sync_method, m?.sync_method === 'OPEN_API' ? 'success' : 'warning')}</td>
       <td><span class="guide-text">${e(m?.error_reason || m?.action_guide)}</span></td>
+      ${mallKeysCellHtml(m)}
     </tr>`).join(''));
+  await showMallKeys(guard);
 }
 
 async function saveMall() {
