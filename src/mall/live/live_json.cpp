@@ -16,7 +16,7 @@ bool allDigits(std::string_view s) {
 
 std::optional<std::string> exactId(const nlohmann::json& v) {
   if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return std::to_string(v.get<std::int64_t>());
   if (v.is_string() && allDigits(v.get_ref<const std::string&>())) return v.get<std::string>();
   return std::nullopt;  // a float, a negative, or something else: not an id this program can keep exact
 }
