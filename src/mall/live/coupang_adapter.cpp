@@ -1,0 +1,227 @@
+#include "mall/live/coupang_adapter.h"
+
+#include <chrono>
+
+#include "mall/live/coupang_signature.h"
+#include "mall/live/kst_time.h"
+#include "mall/live/live_json.h"
+#include "util/strings.h"
+
+namespace mall::live {
+
+namespace {
+
+using namespace std::chrono;
+
+std::string kstDate(TimePoint t) {
+  const KstFields f = toKst(t);
+  return util::format("%04d-%02d-%02d", f.year, f.month, f.day);
+}
+
+std::string accountKey(const Mall& account) { return "COUPANG\n" + account.mName; }
+
+// Prices are numbers in v4; v5 answers may carry {currencyCode, units, nanos} instead.
+std::optional<double> readPrice(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) {
+    const auto n = wholeNumber(v);
+    if (n) return static_cast<double>(*n);
+    return std::nullopt;
+  }
+  if (v.is_object()) {
+    const auto units = wholeNumber(memberOf(v, "units"));
+    const auto& nanosValue = memberOf(v, "nanos");
+    const auto nanos = nanosValue.is_null() ? std::optional<std::int64_t>(0) : wholeNumber(nanosValue);
+    if (!units || !nanos) return std::nullopt;
+    return static_cast<double>(*units) + static_cast<double>(*nanos) / 1e9;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> countAt(const nlohmann::json& obj, std::string_view key, bool required) {
+  const auto& v = memberOf(obj, key);
+  if (v.is_null()) return required ? std::nullopt : std::optional<std::int64_t>(0);
+  return wholeNumber(v);
+}
+
+bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderItem>& out) {
+  const auto boxId = exactIdAt(box, "shipmentBoxId");
+  const auto orderId = exactIdAt(box, "orderId");
+  const auto orderedAtText = textAt(box, "orderedAt");
+  const auto orderedAt = orderedAtText ? parseKstDateTime(*orderedAtText) : std::nullopt;
+  const auto& orderer = memberOf(box, "orderer");
+  const auto& receiver = memberOf(box, "receiver");
+  const auto buyer = textOrEmptyAt(orderer, "name");
+  const auto receiverName = textOrEmptyAt(receiver, "name");
+  const auto phone = textOrEmptyAt(receiver, "safeNumber");
+  const auto addr1 = textOrEmptyAt(receiver, "addr1");
+  const auto addr2 = textOrEmptyAt(receiver, "addr2");
+  const auto& lines = memberOf(box, "orderItems");
+  if (!boxId || !orderId || !orderedAt || !receiver.is_object() || !buyer || !receiverName || !phone || !addr1 ||
+      !addr2 || !lines.is_array() || lines.empty()) {
+    return false;
+  }
+  for (const auto& line : lines) {
+    const auto vendorItemId = exactIdAt(line, "vendorItemId");
+    const auto sellerProductId = exactIdAt(line, "sellerProductId");
+    const auto sku = textOrEmptyAt(line, "externalVendorSkuCode");
+    const auto option = textOrEmptyAt(line, "sellerProductItemName");
+    const auto shipping = countAt(line, "shippingCount", true);
+    const auto cancelled = countAt(line, "cancelCount", false);
+    const auto held = countAt(line, "holdCountForCancel", false);
+    const auto price = readPrice(memberOf(line, "salesPrice"));
+    if (!vendorItemId || !sellerProductId || !sku || !option || !shipping || !cancelled || !held || !price) {
+      return false;
+    }
+    const std::int64_t left = *shipping - *cancelled - *held;
+    if (left < 0) return false;
+    if (left == 0) continue;  // cancelled (or held for cancelling) in full: nothing to ship
+    OrderItem item;
+    item.mallOrderID = *orderId;
+    item.mallName = account.mName;
+    // The seller's own code when the item has one: that is what the ERP knows the goods by.
+    item.productCode = sku->empty() ? *sellerProductId : *sku;
+    item.optionName = *option;
+    item.quantity = left;
+    item.orderPrice = *price;
+    item.buyerName = *buyer;
+    item.receiver = *receiverName;
+    item.phone = *phone;
+    item.address = addr2->empty() ? *addr1 : *addr1 + " " + *addr2;
+    item.orderedAt = *orderedAt;
+    out.push_back(std::move(item));
+  }
+  return true;
+}
+
+std::string messageOf(std::string_view body) {
+  const auto v = parseJson(body);
+  return textAt(v, "message").value_or("");
+}
+
+}  // namespace
+
+std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body, const Mall& account,
+                                                           std::string& nextToken) {
+  const auto v = parseJson(body);
+  const auto& code = memberOf(v, "code");
+  // Samples disagree on the type of `code`; both forms are accepted.
+  if (!(code == 200 || code == "200")) return std::nullopt;
+  const auto& data = memberOf(v, "data");
+  const auto token = textOrEmptyAt(v, "nextToken");
+  if (!data.is_array() || !token) return std::nullopt;
+  std::vector<OrderItem> out;
+  for (const auto& box : data) {
+    if (!readBox(box, account, out)) return std::nullopt;
+  }
+  nextToken = *token;
+  return out;
+}
+
+MarketFault coupangFault(int status, std::string_view body) {
+  const std::string message = messageOf(body);
+  switch (status) {
+    case 401:
+      if (message.find("expired") != std::string::npos) {
+        return message.find("Access key") != std::string::npos ? MarketFault::KeyExpired : MarketFault::ClockRejected;
+      }
+      return MarketFault::KeysRefused;
+    case 403:
+      // A plain 403 without the IP message is Coupang's temporary block after many failing calls.
+      return message.find("IP") != std::string::npos ? MarketFault::IpNotAllowed : MarketFault::RateLimited;
+    case 404:
+      return message.find("vendor") != std::string::npos ? MarketFault::AccountMismatch : MarketFault::Refused;
+    case 400:
+      return MarketFault::Refused;
+    default:
+      return MarketFault::Unreadable;
+  }
+}
+
+CoupangLiveAdapter::CoupangLiveAdapter(LiveSettings settings)
+    : settings_(std::move(settings)), caller_(settings_, settings_.coupangCallsPerSecond) {}
+
+CallOutcome CoupangLiveAdapter::send(const util::Context& ctx, const Mall& account, CallKind kind,
+                                     const std::string& method, const std::string& path, const std::string& query,
+                                     const std::string& body) {
+  return caller_.call(ctx, "COUPANG\n" + account.mid, kind, [&] {
+    const std::string signedDate = coupangSignedDate(system_clock::to_time_t(settings_.now()));
+    net::HttpRequest request;
+    request.method = method;
+    request.url = settings_.coupangBaseUrl + path + (query.empty() ? "" : "?" + query);
+    request.headers.set("Authorization",
+                        coupangAuthorization(account.mapiKey, signedDate,
+                                             coupangSignature(account.mpwd, signedDate, method, path, query)));
+    request.headers.set("X-Requested-By", account.mid);
+    request.headers.set("Content-Type", "application/json;charset=UTF-8");
+    request.body = body;
+    return request;
+  });
+}
+
+Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
+                                                                TimePoint since) {
+  using Result = Outcome<std::vector<OrderItem>>;
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  const std::string key = accountKey(account);
+  const std::string path = "/v2/providers/openapi/apis/api/v5/vendors/" + percentEncode(account.mid) + "/ordersheets";
+  const TimePoint today = kstDayStart(settings_.now());
+
+  // The window left unfinished by the last call comes first, from its page token; fresh windows
+  // start after it, so it is never read again from its first page.
+  std::vector<ResumePoint> windows;
+  TimePoint first = kstDayStart(since);
+  // A stopped window that has since fallen out of the asked range is forgotten.
+  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
+    windows.push_back(*resumed);
+    first = std::max(first, resumed->windowTo + days(1));
+  }
+  for (TimePoint from = first; from <= today; from += days(kCoupangMaxWindowDays)) {
+    windows.push_back(ResumePoint{from, std::min(today, from + days(kCoupangMaxWindowDays - 1)), "", ""});
+  }
+
+  std::vector<OrderItem> orders;
+  bool anyPage = false;
+  for (auto& window : windows) {
+    while (true) {
+      std::string query = "createdAtFrom=" + kstDate(window.windowFrom) + "%2B09:00&createdAtTo=" +
+                          kstDate(window.windowTo) + "%2B09:00&maxPerPage=" + std::to_string(kCoupangPageSize) +
+                          "&status=" + std::string(kCoupangNewOrderStatus);
+      if (!window.token.empty()) query += "&nextToken=" + percentEncode(window.token);
+      const CallOutcome call = send(ctx, account, CallKind::Read, "GET", path, query, "");
+      if (call.kind == CallOutcome::Kind::Stopped) {
+        resume_.put(key, window);
+        if (anyPage) return Result{std::move(orders), std::nullopt};
+        return Result::failure(marketErrorText(kCoupangName, MarketFault::Unavailable));
+      }
+      if (call.kind == CallOutcome::Kind::Failed) return Result::failure(marketErrorText(kCoupangName, call.fault));
+      if (call.answer.status != 200) {
+        return Result::failure(marketErrorText(kCoupangName, coupangFault(call.answer.status, call.answer.body)));
+      }
+      std::string next;
+      auto page = readCoupangOrderPage(call.answer.body, account, next);
+      if (!page) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
+      anyPage = true;
+      orders.insert(orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+      if (next.empty()) break;
+      if (next == window.token) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
+      window.token = std::move(next);
+    }
+  }
+  resume_.clear(key);
+  return Result{std::move(orders), std::nullopt};
+}
+
+Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context&, const Mall&,
+                                                               const std::vector<StockItemToSync>&) {
+  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+}
+
+Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
+                                                                       const std::vector<InvoiceItem>&) {
+  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+}
+
+}  // namespace mall::live

@@ -1,0 +1,195 @@
+#include "mall/live/eleven_street_adapter.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "mall/live/euc_kr.h"
+#include "mall/live/kst_time.h"
+#include "mall/live/local_name_xml.h"
+#include "util/strings.h"
+
+namespace mall::live {
+
+namespace {
+
+using namespace std::chrono;
+
+// result_code values of the stand-in's refusals; the live service's codes are unconfirmed.
+constexpr long kKeyRefusedCode = -1;
+constexpr long kKeyExpiredCode = -997;
+constexpr long kIpNotAllowedCode = -998;
+
+std::string accountKey(const Mall& account) { return "11ST\n" + account.mName; }
+
+std::optional<long long> integerText(std::string_view s) {
+  s = util::trim(s);
+  if (s.empty()) return std::nullopt;
+  const std::string text(s);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> numberText(std::string_view s) {
+  s = util::trim(s);
+  if (s.empty() || s.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+  const std::string text(s);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return v;
+}
+
+MarketFault resultFault(long long code) {
+  switch (code) {
+    case kKeyRefusedCode:
+      return MarketFault::KeysRefused;
+    case kKeyExpiredCode:
+      return MarketFault::KeyExpired;
+    case kIpNotAllowedCode:
+      return MarketFault::IpNotAllowed;
+    default:
+      return MarketFault::Refused;
+  }
+}
+
+// The trimmed text of a required child; nullopt when it is missing.
+std::optional<std::string> field(const XmlElement& row, std::string_view name) {
+  const XmlElement* e = row.child(name);
+  if (!e) return std::nullopt;
+  return std::string(util::trim(e->text));
+}
+
+std::string optionalField(const XmlElement& row, std::string_view name) { return field(row, name).value_or(""); }
+
+bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out) {
+  const auto ordNo = field(row, "ordNo");
+  const auto seq = field(row, "ordPrdSeq");
+  const auto qtyText = field(row, "ordQty");
+  const auto priceText = field(row, "selPrc");
+  const auto orderedText = field(row, "ordDt");
+  if (!ordNo || !seq || ordNo->empty() || seq->empty() || !qtyText || !priceText || !orderedText) return false;
+  const auto qty = integerText(*qtyText);
+  const auto price = numberText(*priceText);
+  const auto orderedAt = parseKstDateTime(*orderedText);
+  if (!qty || *qty < 0 || !price || !orderedAt) return false;
+  if (*qty == 0) return true;  // nothing left to ship on this line
+  OrderItem item;
+  item.mallOrderID = *ordNo + "-" + *seq;
+  item.mallName = account.mName;
+  const std::string sellerCode = optionalField(row, "sellerPrdCd");
+  item.productCode = sellerCode.empty() ? optionalField(row, "prdNo") : sellerCode;
+  item.optionName = optionalField(row, "slctPrdOptNm");
+  item.quantity = *qty;
+  item.orderPrice = *price;
+  item.buyerName = optionalField(row, "ordNm");
+  item.receiver = optionalField(row, "rcvrNm");
+  item.phone = optionalField(row, "rcvrPrtblNo");
+  const std::string base = optionalField(row, "rcvrBaseAddr"), detail = optionalField(row, "rcvrDtlsAddr");
+  item.address = detail.empty() ? base : base + " " + detail;
+  item.orderedAt = *orderedAt;
+  out.push_back(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+std::string elevenStreetPathTime(TimePoint t) {
+  const KstFields f = toKst(t);
+  return util::format("%04d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour, f.minute);
+}
+
+std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view body, const Mall& account,
+                                                             MarketFault& fault) {
+  fault = MarketFault::Unreadable;
+  const std::string encoding = declaredXmlEncoding(body);
+  const auto text = encoding == "utf-8" ? std::optional<std::string>(std::string(body)) : eucKrToUtf8(body);
+  if (!text) return std::nullopt;
+  const auto root = parseLocalNameXml(*text);
+  if (!root) return std::nullopt;
+  if (const XmlElement* code = root->child("result_code")) {
+    const auto value = integerText(code->text);
+    if (!value) return std::nullopt;
+    if (*value < 0) {
+      fault = resultFault(*value);
+      return std::nullopt;
+    }
+  }
+  if (root->name != "orders") return std::nullopt;
+  std::vector<OrderItem> out;
+  for (const XmlElement* row : root->childrenNamed("order")) {
+    if (!readRow(*row, account, out)) return std::nullopt;
+  }
+  return out;
+}
+
+ElevenStreetLiveAdapter::ElevenStreetLiveAdapter(LiveSettings settings)
+    : settings_(std::move(settings)), caller_(settings_, settings_.elevenStreetCallsPerSecond) {}
+
+Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
+                                                                     TimePoint since) {
+  using Result = Outcome<std::vector<OrderItem>>;
+  const auto fail = [](MarketFault f) { return Result::failure(marketErrorText(kElevenStreetName, f)); };
+  if (account.mapiKey.empty()) return fail(MarketFault::MissingKeys);
+  const std::string key = accountKey(account);
+  // The paths name whole minutes: windows run on minute bounds, so none is shorter than a minute.
+  const TimePoint now = floor<minutes>(settings_.now());
+
+  // No paging: a window cut short by the deadline is asked again whole, first, in the next call.
+  std::vector<ResumePoint> windows;
+  TimePoint first = floor<minutes>(since);
+  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
+    windows.push_back(*resumed);
+    first = resumed->windowTo;
+  }
+  for (TimePoint from = first; from < now; from += kElevenStreetMaxWindow) {
+    windows.push_back(ResumePoint{from, std::min(now, from + kElevenStreetMaxWindow), "", ""});
+  }
+
+  std::vector<OrderItem> orders;
+  bool anyWindow = false;
+  for (const auto& window : windows) {
+    const std::string path = "/rest/ordservices/complete/" + elevenStreetPathTime(window.windowFrom) + "/" +
+                             elevenStreetPathTime(window.windowTo);
+    const CallOutcome call = caller_.call(ctx, key, CallKind::Read, [&] {
+      net::HttpRequest request;
+      request.url = settings_.elevenStreetBaseUrl + path;
+      request.headers.set("openapikey", account.mapiKey);
+      return request;
+    });
+    if (call.kind == CallOutcome::Kind::Stopped) {
+      resume_.put(key, window);
+      if (anyWindow) return Result{std::move(orders), std::nullopt};
+      return fail(MarketFault::Unavailable);
+    }
+    if (call.kind == CallOutcome::Kind::Failed) return fail(call.fault);
+    if (call.answer.status != 200) {
+      const int s = call.answer.status;
+      return fail(s == 401 ? MarketFault::KeysRefused
+                  : s == 403 ? MarketFault::IpNotAllowed
+                  : s == 400 ? MarketFault::Refused
+                             : MarketFault::Unreadable);
+    }
+    MarketFault fault = MarketFault::Unreadable;
+    auto rows = readElevenStreetOrders(call.answer.body, account, fault);
+    if (!rows) return fail(fault);
+    anyWindow = true;
+    orders.insert(orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+  }
+  resume_.clear(key);
+  return Result{std::move(orders), std::nullopt};
+}
+
+Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context&, const Mall&,
+                                                                    const std::vector<StockItemToSync>&) {
+  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+}
+
+Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
+                                                                            const std::vector<InvoiceItem>&) {
+  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+}
+
+}  // namespace mall::live

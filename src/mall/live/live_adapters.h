@@ -1,0 +1,16 @@
+// The live marketplace adapters, made from one set of settings. Each keeps its own per-account
+// state (call spacing, resume points, Naver tokens) for the life of the process.
+#pragma once
+
+#include <memory>
+
+#include "mall/live/live_settings.h"
+#include "mall/mall_adapter.h"
+
+namespace mall::live {
+
+[[nodiscard]] std::shared_ptr<MallAdapter> newLiveCoupangAdapter(LiveSettings settings);
+[[nodiscard]] std::shared_ptr<MallAdapter> newLiveNaverAdapter(LiveSettings settings);
+[[nodiscard]] std::shared_ptr<MallAdapter> newLiveElevenStreetAdapter(LiveSettings settings);
+
+}  // namespace mall::live

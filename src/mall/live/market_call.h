@@ -1,0 +1,44 @@
+// One call to a marketplace under the account's rate limit, with the back-off rules: a read that
+// meets 429, 5xx or no answer is tried again; a write is tried again only after 429 (refused before
+// it ran), never after 5xx or a lost answer, since it may have landed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "mall/live/live_settings.h"
+#include "mall/live/market_errors.h"
+#include "net/http_client.h"
+
+namespace mall::live {
+
+enum class CallKind { Read, Write };
+
+struct CallOutcome {
+  enum class Kind {
+    Answered,  // `answer` holds the marketplace's answer (any status the retries did not absorb)
+    Stopped,   // the account's deadline came first (or its context ended)
+    Failed,    // `fault` says why: RateLimited or Unavailable
+  };
+  Kind kind = Kind::Failed;
+  net::HttpResult answer;
+  MarketFault fault = MarketFault::Unavailable;
+};
+
+class MarketCaller {
+ public:
+  MarketCaller(const LiveSettings& settings, double callsPerSecond);
+
+  // `build` makes the request afresh for every attempt (Coupang signs each one anew).
+  [[nodiscard]] CallOutcome call(const util::Context& ctx, const std::string& limitKey, CallKind kind,
+                                 const std::function<net::HttpRequest()>& build);
+
+ private:
+  std::shared_ptr<net::HttpClient> http_;
+  Sleeper sleep_;
+  int retries_;
+  std::chrono::milliseconds firstBackoff_;
+  RateLimiter limiter_;
+};
+
+}  // namespace mall::live

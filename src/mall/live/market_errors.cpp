@@ -1,0 +1,41 @@
+#include "mall/live/market_errors.h"
+
+namespace mall::live {
+
+namespace {
+
+std::string_view advice(MarketFault fault) {
+  switch (fault) {
+    case MarketFault::MissingKeys:
+      return "API 키가 입력되지 않았습니다. 설정의 '마켓 API 키'에서 이 계정의 키를 입력해 주세요.";
+    case MarketFault::KeysRefused:
+      return "API 키가 거절되었습니다. 판매자센터에서 발급받은 키를 확인해 '마켓 API 키'에 다시 입력해 주세요.";
+    case MarketFault::ClockRejected:
+      return "이 PC의 시계가 맞지 않아 요청이 거절되었습니다. Windows 설정에서 시간을 자동으로 맞추도록 해 주세요.";
+    case MarketFault::KeyExpired:
+      return "API 키가 만료되었습니다. 판매자센터에서 키를 새로 발급받아 '마켓 API 키'에 입력해 주세요.";
+    case MarketFault::IpNotAllowed:
+      return "이 PC의 IP 주소가 허용되지 않았습니다. 판매자센터의 API 허용 IP에 이 PC의 주소를 등록해 주세요.";
+    case MarketFault::AccountMismatch:
+      return "업체코드가 API 키와 맞지 않습니다. 판매자센터의 업체코드를 확인해 '마켓 API 키'에 다시 입력해 주세요.";
+    case MarketFault::RateLimited:
+      return "호출 한도를 넘어 잠시 요청이 제한되었습니다. 다른 프로그램이 같은 키를 쓰고 있는지 확인해 주세요. 다음 수집에서 다시 시도합니다.";
+    case MarketFault::Unavailable:
+      return "서버가 응답하지 않습니다. 다음 수집에서 다시 시도합니다. 계속되면 인터넷 연결을 확인해 주세요.";
+    case MarketFault::Refused:
+      return "요청이 거절되었습니다. 다음 수집에서 다시 시도합니다. 계속되면 고객센터에 문의해 주세요.";
+    case MarketFault::Unreadable:
+      return "응답을 읽을 수 없습니다. 다음 수집에서 다시 시도합니다. 계속되면 고객센터에 문의해 주세요.";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string marketErrorText(std::string_view market, MarketFault fault) {
+  std::string text(market);
+  text.append(": ").append(advice(fault));
+  return text;
+}
+
+}  // namespace mall::live

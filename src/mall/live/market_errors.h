@@ -1,0 +1,31 @@
+// What went wrong at a marketplace, as the seller reads it: one Korean text per kind, saying what to
+// do. No text ever carries a key, secret, token or signature, nor the marketplace's own message
+// (it may echo what was sent).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mall::live {
+
+enum class MarketFault {
+  MissingKeys,      // the account has no keys for this marketplace on this PC
+  KeysRefused,      // signature, key or secret refused
+  ClockRejected,    // signed date / timestamp outside the marketplace's window
+  KeyExpired,       // the key's validity ended
+  IpNotAllowed,     // this PC's address is not on the key's allow list
+  AccountMismatch,  // the vendor id does not belong to the key
+  RateLimited,      // the marketplace's call limit was hit and retries did not help
+  Unavailable,      // no answer, 5xx, or no answer before the account's deadline
+  Refused,          // the marketplace called the request itself wrong (400)
+  Unreadable,       // an answer this program cannot read
+};
+
+// The text for the account's error; `market` is the marketplace's display name ("쿠팡").
+[[nodiscard]] std::string marketErrorText(std::string_view market, MarketFault fault);
+
+inline constexpr std::string_view kCoupangName = "쿠팡";
+inline constexpr std::string_view kNaverName = "스마트스토어";
+inline constexpr std::string_view kElevenStreetName = "11번가";
+
+}  // namespace mall::live

@@ -1,0 +1,277 @@
+#include "mall/live/naver_adapter.h"
+
+#include <set>
+
+#include "mall/live/kst_time.h"
+#include "mall/live/live_json.h"
+#include "mall/live/naver_signature.h"
+#include "util/strings.h"
+
+namespace mall::live {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::string_view kTokenPath = "/external/v1/oauth2/token";
+constexpr std::string_view kChangedPath = "/external/v1/pay-order/seller/product-orders/last-changed-statuses";
+constexpr std::string_view kQueryPath = "/external/v1/pay-order/seller/product-orders/query";
+
+std::string tokenKey(const Mall& account) { return account.mapiKey + "\n" + account.mid; }
+std::string accountKey(const Mall& account) { return "NAVER_SMARTSTORE\n" + account.mName; }
+
+std::string formField(std::string_view name, std::string_view value) {
+  return std::string(name) + "=" + percentEncode(value);
+}
+
+std::optional<double> money(const nlohmann::json& v, bool required) {
+  if (v.is_null()) return required ? std::nullopt : std::optional<double>(0);
+  if (v.is_number()) return v.get<double>();
+  return std::nullopt;
+}
+
+bool readLine(const nlohmann::json& entry, const Mall& account, std::set<std::string>& seen,
+              std::vector<OrderItem>& out) {
+  const auto& order = memberOf(entry, "order");
+  const auto& line = memberOf(entry, "productOrder");
+  const auto& address = memberOf(line, "shippingAddress");
+  const auto id = exactIdAt(line, "productOrderId");
+  const auto status = textAt(line, "productOrderStatus");
+  const auto orderDateText = textAt(order, "orderDate");
+  const auto orderedAt = orderDateText ? parseKstDateTime(*orderDateText) : std::nullopt;
+  const auto quantity = wholeNumber(memberOf(line, "quantity"));
+  const auto& remainValue = memberOf(line, "remainQuantity");
+  const auto remain = remainValue.is_null() ? quantity : wholeNumber(remainValue);
+  const auto unitPrice = money(memberOf(line, "unitPrice"), true);
+  const auto optionPrice = money(memberOf(line, "optionPrice"), false);
+  const auto sellerCode = textOrEmptyAt(line, "sellerProductCode");
+  const auto productId = exactIdAt(line, "originalProductId") ? exactIdAt(line, "originalProductId")
+                                                               : exactIdAt(line, "productId");
+  const auto option = textOrEmptyAt(line, "productOption");
+  const auto buyer = textOrEmptyAt(order, "ordererName");
+  const auto receiver = textOrEmptyAt(address, "name");
+  const auto phone = textOrEmptyAt(address, "tel1");
+  const auto base = textOrEmptyAt(address, "baseAddress");
+  const auto detail = textOrEmptyAt(address, "detailedAddress");
+  if (!id || !status || !orderedAt || !quantity || !remain || !unitPrice || !optionPrice || !sellerCode ||
+      !productId || !option || !buyer || !receiver || !phone || !base || !detail || *remain < 0) {
+    return false;
+  }
+  seen.insert(*id);
+  // Cancelled or moved on since it was paid, or no quantity left after claims: not a new order.
+  if (*status != "PAYED" || *remain == 0) return true;
+  OrderItem item;
+  item.mallOrderID = *id;  // the product order number: dispatch is per product order
+  item.mallName = account.mName;
+  item.productCode = sellerCode->empty() ? *productId : *sellerCode;
+  item.optionName = *option;
+  item.quantity = *remain;
+  item.orderPrice = *unitPrice + *optionPrice;
+  item.buyerName = *buyer;
+  item.receiver = *receiver;
+  item.phone = *phone;
+  item.address = detail->empty() ? *base : *base + " " + *detail;
+  item.orderedAt = *orderedAt;
+  out.push_back(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+std::string naverQueryTime(TimePoint t) {
+  const KstFields f = toKst(t);
+  return util::format("%04d-%02d-%02dT%02d:%02d:%02d.%03d%%2B09:00", f.year, f.month, f.day, f.hour, f.minute,
+                      f.second, f.millis);
+}
+
+MarketFault naverFault(int status, std::string_view body) {
+  const auto v = parseJson(body);
+  const std::string code = textAt(v, "code").value_or("");
+  const std::string message = textAt(v, "message").value_or("");
+  if (code == "GW.APP_EXPIRED") return MarketFault::KeyExpired;
+  if (code == "GW.IP_NOT_ALLOWED") return MarketFault::IpNotAllowed;
+  if (code == "GW.RATE_LIMIT" || status == 429) return MarketFault::RateLimited;
+  if (code == "GW.AUTHN" || status == 401) return MarketFault::KeysRefused;
+  if (status == 403) return MarketFault::IpNotAllowed;
+  if (status == 400) {
+    return message.find("timestamp") != std::string::npos ? MarketFault::ClockRejected : MarketFault::Refused;
+  }
+  if (status >= 500) return MarketFault::Unavailable;
+  return MarketFault::Unreadable;
+}
+
+std::optional<std::vector<OrderItem>> readNaverProductOrders(std::string_view body, const Mall& account,
+                                                             const std::vector<std::string>& asked) {
+  const auto v = parseJson(body);
+  const auto& data = memberOf(v, "data");
+  if (!data.is_array()) return std::nullopt;
+  std::vector<OrderItem> out;
+  std::set<std::string> seen;
+  for (const auto& entry : data) {
+    if (!readLine(entry, account, seen, out)) return std::nullopt;
+  }
+  // An id left out of the answer would be an order lost without a word.
+  for (const auto& id : asked) {
+    if (!seen.contains(id)) return std::nullopt;
+  }
+  return out;
+}
+
+NaverLiveAdapter::NaverLiveAdapter(LiveSettings settings)
+    : settings_(std::move(settings)), caller_(settings_, settings_.naverCallsPerSecond) {}
+
+NaverLiveAdapter::TokenOutcome NaverLiveAdapter::token(const util::Context& ctx, const Mall& account) {
+  const TimePoint now = settings_.now();
+  if (auto cached = tokens_.find(tokenKey(account), now)) return TokenOutcome{std::move(cached), {}, std::nullopt};
+  const std::int64_t timestamp = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  const auto sign = naverClientSecretSign(account.mapiKey, timestamp, account.mpwd);
+  if (!sign) return TokenOutcome{std::nullopt, {}, MarketFault::KeysRefused};  // the secret is no bcrypt salt
+  std::string form = formField("client_id", account.mapiKey) + "&" + formField("timestamp", std::to_string(timestamp)) +
+                     "&grant_type=client_credentials&" + formField("client_secret_sign", *sign);
+  form += account.mid.empty() ? "&type=SELF" : "&type=SELLER&" + formField("account_id", account.mid);
+  CallOutcome answer = caller_.call(ctx, "NAVER\n" + account.mapiKey, CallKind::Read, [&] {
+    net::HttpRequest request;
+    request.method = "POST";
+    request.url = settings_.naverBaseUrl + std::string(kTokenPath);
+    request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    request.body = form;
+    return request;
+  });
+  if (answer.kind != CallOutcome::Kind::Answered) return TokenOutcome{std::nullopt, std::move(answer), std::nullopt};
+  if (answer.answer.status != 200) {
+    return TokenOutcome{std::nullopt, {}, naverFault(answer.answer.status, answer.answer.body)};
+  }
+  const auto v = parseJson(answer.answer.body);
+  const auto accessToken = textAt(v, "access_token");
+  const auto expiresIn = wholeNumber(memberOf(v, "expires_in"));
+  if (!accessToken || accessToken->empty() || !expiresIn || *expiresIn <= 0) {
+    return TokenOutcome{std::nullopt, {}, MarketFault::Unreadable};
+  }
+  tokens_.put(tokenKey(account), *accessToken, now + seconds(*expiresIn));
+  return TokenOutcome{accessToken, {}, std::nullopt};
+}
+
+CallOutcome NaverLiveAdapter::call(const util::Context& ctx, const Mall& account, CallKind kind,
+                                   const std::string& method, const std::string& pathAndQuery, const std::string& body,
+                                   std::optional<MarketFault>& fault) {
+  for (int attempt = 0;; ++attempt) {
+    TokenOutcome got = token(ctx, account);
+    if (got.fault) {
+      fault = got.fault;
+      return {};
+    }
+    if (!got.token) return std::move(got.failed);
+    CallOutcome answer = caller_.call(ctx, "NAVER\n" + account.mapiKey, kind, [&] {
+      net::HttpRequest request;
+      request.method = method;
+      request.url = settings_.naverBaseUrl + pathAndQuery;
+      request.headers.set("Authorization", "Bearer " + *got.token);
+      if (!body.empty()) request.headers.set("Content-Type", "application/json");
+      request.body = body;
+      return request;
+    });
+    const bool tokenRefused = answer.kind == CallOutcome::Kind::Answered && answer.answer.status == 401 &&
+                              textAt(parseJson(answer.answer.body), "code") == "GW.AUTHN";
+    if (!tokenRefused || attempt > 0) return answer;
+    tokens_.drop(tokenKey(account), *got.token);
+  }
+}
+
+Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
+                                                              TimePoint since) {
+  using Result = Outcome<std::vector<OrderItem>>;
+  const auto fail = [](MarketFault f) { return Result::failure(marketErrorText(kNaverName, f)); };
+  if (account.mapiKey.empty() || account.mpwd.empty()) return fail(MarketFault::MissingKeys);
+  const std::string key = accountKey(account);
+  const TimePoint now = settings_.now();
+
+  std::vector<ResumePoint> spans;
+  TimePoint first = since;
+  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= since) {
+    spans.push_back(*resumed);
+    first = resumed->windowTo;
+  }
+  for (TimePoint from = first; from < now; from += kNaverSpan) {
+    spans.push_back(ResumePoint{from, std::min(now, from + kNaverSpan), "", ""});
+  }
+
+  std::vector<OrderItem> orders;
+  bool anyPage = false;
+  const auto stopped = [&](const ResumePoint& span) {
+    resume_.put(key, span);
+    if (anyPage) return Result{std::move(orders), std::nullopt};
+    return fail(MarketFault::Unavailable);
+  };
+  const auto failed = [&](const CallOutcome& c, const std::optional<MarketFault>& f) {
+    if (f) return fail(*f);
+    if (c.kind == CallOutcome::Kind::Failed) return fail(c.fault);
+    return fail(naverFault(c.answer.status, c.answer.body));
+  };
+  for (auto& span : spans) {
+    while (true) {
+      // `more` hands back where the next page starts: its moreFrom replaces lastChangedFrom.
+      std::string query = std::string(kChangedPath) + "?lastChangedFrom=" +
+                          (span.extra.empty() ? naverQueryTime(span.windowFrom) : percentEncode(span.extra)) +
+                          "&lastChangedTo=" + naverQueryTime(span.windowTo) +
+                          "&lastChangedType=PAYED&limitCount=" + std::to_string(kNaverPageSize);
+      if (!span.token.empty()) query += "&moreSequence=" + percentEncode(span.token);
+      std::optional<MarketFault> fault;
+      const CallOutcome page = call(ctx, account, CallKind::Read, "GET", query, "", fault);
+      if (!fault && page.kind == CallOutcome::Kind::Stopped) return stopped(span);
+      if (fault || page.kind != CallOutcome::Kind::Answered || page.answer.status != 200) return failed(page, fault);
+
+      const auto v = parseJson(page.answer.body);
+      const auto& data = memberOf(v, "data");
+      const auto& rows = memberOf(data, "lastChangeStatuses");
+      const auto& more = memberOf(data, "more");
+      if (!data.is_object() || !(rows.is_array() || rows.is_null())) return fail(MarketFault::Unreadable);
+      std::vector<std::string> ids;
+      for (const auto& row : rows.is_array() ? rows : nlohmann::json::array()) {
+        const auto id = exactIdAt(row, "productOrderId");
+        if (!id) return fail(MarketFault::Unreadable);
+        ids.push_back(*id);
+      }
+      std::optional<std::string> moreFrom, moreSequence;
+      if (!more.is_null()) {
+        moreFrom = textAt(more, "moreFrom");
+        moreSequence = textAt(more, "moreSequence");
+        if (!moreFrom || !moreSequence) return fail(MarketFault::Unreadable);
+      }
+
+      std::vector<OrderItem> pageOrders;
+      for (std::size_t at = 0; at < ids.size(); at += kNaverPageSize) {
+        const std::vector<std::string> batch(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                                             ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + kNaverPageSize)));
+        const std::string body = nlohmann::json{{"productOrderIds", batch}, {"quantityClaimCompatibility", true}}.dump();
+        const CallOutcome details = call(ctx, account, CallKind::Read, "POST", std::string(kQueryPath), body, fault);
+        if (!fault && details.kind == CallOutcome::Kind::Stopped) return stopped(span);
+        if (fault || details.kind != CallOutcome::Kind::Answered || details.answer.status != 200) {
+          return failed(details, fault);
+        }
+        auto lines = readNaverProductOrders(details.answer.body, account, batch);
+        if (!lines) return fail(MarketFault::Unreadable);
+        pageOrders.insert(pageOrders.end(), lines->begin(), lines->end());
+      }
+      anyPage = true;
+      orders.insert(orders.end(), pageOrders.begin(), pageOrders.end());
+      if (!moreSequence) break;
+      if (*moreSequence == span.token && *moreFrom == span.extra) return fail(MarketFault::Unreadable);
+      span.token = *moreSequence;
+      span.extra = *moreFrom;
+    }
+  }
+  resume_.clear(key);
+  return Result{std::move(orders), std::nullopt};
+}
+
+Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context&, const Mall&,
+                                                             const std::vector<StockItemToSync>&) {
+  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kNaverName, MarketFault::Refused));
+}
+
+Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
+                                                                     const std::vector<InvoiceItem>&) {
+  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kNaverName, MarketFault::Refused));
+}
+
+}  // namespace mall::live

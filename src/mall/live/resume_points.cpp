@@ -1,0 +1,22 @@
+#include "mall/live/resume_points.h"
+
+namespace mall::live {
+
+std::optional<ResumePoint> ResumePoints::find(const std::string& account) const {
+  std::lock_guard lock(mu_);
+  const auto it = points_.find(account);
+  if (it == points_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ResumePoints::put(const std::string& account, ResumePoint point) {
+  std::lock_guard lock(mu_);
+  points_[account] = std::move(point);
+}
+
+void ResumePoints::clear(const std::string& account) {
+  std::lock_guard lock(mu_);
+  points_.erase(account);
+}
+
+}  // namespace mall::live
