@@ -1,0 +1,131 @@
+#include "marketplaces/elevenst/elevenst_routes.h"
+
+#include <atomic>
+
+#include "marketplaces/elevenst/euc_kr.h"
+#include "marketplaces/server/kst_time.h"
+#include "marketplaces/server/query.h"
+#include "net/http_message.h"
+#include "util/strings.h"
+
+namespace marketplaces {
+
+namespace {
+
+constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"euc-kr\" standalone=\"yes\"?>\n";
+constexpr std::string_view kOrdersOpen =
+    "<ns2:orders xmlns:ns2=\"http://skt.tmall.business.openapi.spring.service.client.domain/\">";
+
+void element(std::string& out, std::string_view prefix, std::string_view name, std::string_view value) {
+  out += "<";
+  out += prefix;
+  out += name;
+  out += ">";
+  out += net::htmlEscape(value);
+  out += "</";
+  out += prefix;
+  out += name;
+  out += ">";
+}
+
+net::Response xmlAnswer(const std::string& utf8) {
+  // Fixture texts are all within EUC-KR; a failure here is a fault of ours.
+  auto bytes = utf8ToEucKr(utf8);
+  net::Response r{bytes ? 200 : 500, {}, bytes ? std::move(*bytes) : std::string()};
+  r.headers.set("Content-Type", "text/xml;charset=euc-kr");
+  return r;
+}
+
+net::Response result(int code, std::string_view text) { return xmlAnswer(elevenStResultXml(code, text)); }
+
+net::Response refuse(Refusal kind) {
+  switch (kind) {
+    case Refusal::Expired:
+      return result(-997, "API 키가 만료되었습니다.");
+    case Refusal::IpNotAllowed:
+      return result(-998, "허용되지 않은 IP입니다.");
+    case Refusal::RateLimited:
+      break;
+  }
+  return result(-999, "호출 한도를 초과하였습니다.");
+}
+
+// Alternates the two element spellings seen in the wild, so a reader meets both on any account.
+std::atomic<unsigned> answerCount{0};
+
+net::Response completeOrders(Services& s, const Account& a, const std::vector<std::string>& seg) {
+  const auto from = parseKstCompact(seg[3]), to = parseKstCompact(seg[4]);
+  if (!from || !to) return result(-2, "조회 기간은 YYYYMMDDhhmm 형식이어야 합니다.");
+  if (*to < *from) return result(-2, "조회 종료일이 시작일보다 빠릅니다.");
+  if (*to - *from > kElevenStMaxDays * 86400LL) return result(-2, "조회 기간은 최대 7일입니다.");
+  const auto lines = s.store.paidLines(kElevenSt, a.mName, "COMPLETE", *from, *to + 59);
+  if (lines.empty()) return result(0, "조회된 주문이 없습니다.");
+  return xmlAnswer(elevenStOrdersXml(lines, answerCount.fetch_add(1) % 2 == 1));
+}
+
+}  // namespace
+
+std::string elevenStResultXml(int code, std::string_view text) {
+  std::string out(kHead);
+  out += kOrdersOpen;
+  element(out, "", "result_code", std::to_string(code));
+  element(out, "", "result_text", text);
+  out += "</ns2:orders>";
+  return out;
+}
+
+std::string elevenStOrdersXml(const std::vector<OrderLine>& lines, bool prefixedChildren) {
+  const std::string_view p = prefixedChildren ? "ns2:" : "";
+  std::string out(kHead);
+  out += kOrdersOpen;
+  for (const auto& l : lines) {
+    out += "<ns2:order>";
+    element(out, p, "ordNo", l.orderId);
+    element(out, p, "ordPrdSeq", l.lineId);
+    element(out, p, "dlvNo", l.boxId);
+    element(out, p, "prdNo", l.productId);
+    element(out, p, "sellerPrdCd", l.sku);
+    element(out, p, "prdNm", l.productName);
+    element(out, p, "slctPrdOptNm", l.optionName);
+    element(out, p, "ordQty", std::to_string(l.qty));
+    element(out, p, "selPrc", std::to_string(l.price));
+    element(out, p, "ordAmt", std::to_string(l.price * l.qty));
+    element(out, p, "ordPayAmt", std::to_string(l.price * l.qty));
+    element(out, p, "ordNm", l.buyer);
+    element(out, p, "ordPrtblTel", l.buyerPhone);
+    element(out, p, "rcvrNm", l.receiver);
+    element(out, p, "rcvrPrtblNo", l.phone);
+    element(out, p, "rcvrTlphn", "");
+    element(out, p, "rcvrBaseAddr", l.addr1);
+    element(out, p, "rcvrDtlsAddr", l.addr2);
+    element(out, p, "rcvrMailNo", l.postCode);
+    element(out, p, "ordDlvReqCont", l.memo.empty() ? "null" : l.memo);
+    element(out, p, "ordDt", kstWallTime(l.paidAt - 40));
+    element(out, p, "ordStlEndDt", kstWallTime(l.paidAt));
+    element(out, p, "addPrdYn", "N");
+    element(out, p, "addPrdNo", "0");
+    element(out, p, "bndlDlvSeq", l.boxId);
+    element(out, p, "dlvCst", "0");
+    element(out, p, "prdStckNo", std::to_string(std::stoll(l.productId) * 10 + 1));
+    out += "</ns2:order>";
+  }
+  out += "</ns2:orders>";
+  return out;
+}
+
+net::Response serveElevenSt(Services& s, const net::Request& req, const std::string& body) {
+  const auto account = s.store.elevenStByApiKey(req.headers.get("openapikey"));
+  if (!account) return result(-1, "인증키가 올바르지 않습니다.");
+  if (auto refusal = s.screen(kElevenSt, account->mName, "11st:" + account->apiKey, kElevenStCallsPerSecond, refuse)) {
+    return std::move(*refusal);
+  }
+  // /rest/ordservices/complete/{YYYYMMDDhhmm}/{YYYYMMDDhhmm}
+  const auto seg = pathSegments(req.rawPath);
+  if (req.method == "GET" && seg.size() == 5 && seg[0] == "rest" && seg[1] == "ordservices" && seg[2] == "complete") {
+    return completeOrders(s, *account, seg);
+  }
+  (void)body;
+  return result(-404, "존재하지 않는 API입니다.");
+}
+
+}  // namespace marketplaces
