@@ -1,7 +1,5 @@
 #include "marketplaces/elevenst/elevenst_routes.h"
 
-#include <atomic>
-
 #include "marketplaces/elevenst/euc_kr.h"
 #include "marketplaces/server/kst_time.h"
 #include "marketplaces/server/query.h"
@@ -50,9 +48,6 @@ net::Response refuse(Refusal kind) {
   return result(-999, "호출 한도를 초과하였습니다.");
 }
 
-// Alternates the two element spellings seen in the wild, so a reader meets both on any account.
-std::atomic<unsigned> answerCount{0};
-
 net::Response completeOrders(Services& s, const Account& a, const std::vector<std::string>& seg) {
   const auto from = parseKstCompact(seg[3]), to = parseKstCompact(seg[4]);
   if (!from || !to) return result(-2, "조회 기간은 YYYYMMDDhhmm 형식이어야 합니다.");
@@ -60,7 +55,7 @@ net::Response completeOrders(Services& s, const Account& a, const std::vector<st
   if (*to - *from > kElevenStMaxDays * 86400LL) return result(-2, "조회 기간은 최대 7일입니다.");
   const auto lines = s.store.paidLines(kElevenSt, a.mName, "COMPLETE", *from, *to + 59);
   if (lines.empty()) return result(0, "조회된 주문이 없습니다.");
-  return xmlAnswer(elevenStOrdersXml(lines, answerCount.fetch_add(1) % 2 == 1));
+  return xmlAnswer(elevenStOrdersXml(lines, s.elevenStAnswers.fetch_add(1) % 2 == 1));
 }
 
 }  // namespace

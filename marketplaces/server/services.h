@@ -2,6 +2,7 @@
 // call limits, Naver's issued tokens and the clock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ struct Services {
   // Order fixtures number their ids after the last stored line: one writer at a time.
   std::mutex ordersMu;
   std::mt19937_64 rng;
+  // 11st answers alternate the two element spellings seen in the wild (children with and without
+  // `ns2:`), so a reader meets both on any account.
+  std::atomic<unsigned> elevenStAnswers{0};
   std::function<std::int64_t()> nowMs = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
