@@ -100,7 +100,7 @@ net::Response addOrders(Services& s, const std::string& body) {
 }  // namespace
 
 std::string accountsJson(const std::vector<Account>& accounts) {
-  json::Ordered list = json::Ordered::array();
+  std::string out = "[\n";
   for (const auto& a : accounts) {
     json::Ordered o{{"marketplace", a.marketplace}, {"m_name", a.mName}};
     if (a.marketplace == kCoupang) {
@@ -115,9 +115,9 @@ std::string accountsJson(const std::vector<Account>& accounts) {
     } else {
       o["api_key"] = a.apiKey;
     }
-    list.push_back(std::move(o));
+    out += (out.size() > 2 ? ",\n" : "") + o.dump();
   }
-  return list.dump(2) + "\n";
+  return out + "\n]\n";
 }
 
 std::string_view marketplaceOfPath(std::string_view path) {

@@ -34,7 +34,8 @@ class MarketplacesApp {
 };
 
 // The accounts as --print-accounts prints them: the objects the workstation's key route takes,
-// {"marketplace", "m_name", <that marketplace's key fields>}.
+// {"marketplace", "m_name", <that marketplace's key fields>}, one object a line so a shell script
+// can hand each to the route as it is.
 [[nodiscard]] std::string accountsJson(const std::vector<Account>& accounts);
 
 // The marketplace a path belongs to; "" for none.
