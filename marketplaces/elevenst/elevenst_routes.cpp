@@ -1,5 +1,8 @@
 #include "marketplaces/elevenst/elevenst_routes.h"
 
+#include <algorithm>
+#include <set>
+
 #include "marketplaces/elevenst/euc_kr.h"
 #include "marketplaces/server/kst_time.h"
 #include "marketplaces/server/query.h"
@@ -56,6 +59,37 @@ net::Response completeOrders(Services& s, const Account& a, const std::vector<st
   const auto lines = s.store.paidLines(kElevenSt, a.mName, "COMPLETE", *from, *to + 59);
   if (lines.empty()) return result(0, "조회된 주문이 없습니다.");
   return xmlAnswer(elevenStOrdersXml(lines, s.elevenStAnswers.fetch_add(1) % 2 == 1));
+}
+
+
+// Courier codes (5 digits) the stand-in takes: CJ대한통운, 기타, and a few more of the common ones.
+const std::set<std::string> kElevenStCouriers{"00034", "00099", "00011", "00012", "00007", "00002"};
+
+// 발주확인: /rest/ordservices/reqpackaging/{ordNo}/{ordPrdSeq}/{addPrdYn}/{addPrdNo}/{dlvNo}
+net::Response confirmOrder(Services& s, const Account& a, const std::vector<std::string>& seg) {
+  const auto lines = s.store.linesOfBox(kElevenSt, a.mName, seg[7]);
+  const auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const OrderLine& l) { return l.orderId == seg[3] && l.lineId == seg[4]; });
+  if (line == lines.end()) return result(-3301, "주문 정보를 찾을 수 없습니다.");
+  if (line->status != "COMPLETE") return result(-3308, "이미 처리된 주문입니다.");
+  s.store.setStatus(kElevenSt, a.mName, line->boxId, line->lineId, "PACKAGING");
+  return result(0, "발주확인 처리되었습니다.");
+}
+
+// 발송처리: /rest/ordservices/reqdelivery/{sendDt}/{dlvMthdCd}/{dlvEtprsCd}/{invcNo}/{dlvNo}
+net::Response shipOrder(Services& s, const Account& a, const std::vector<std::string>& seg) {
+  if (!parseKstCompact(seg[3])) return result(-2, "발송일은 YYYYMMDDhhmm 형식이어야 합니다.");
+  if (seg[4] != "01" && seg[4] != "03" && seg[4] != "04") return result(-2, "배송방법 코드가 올바르지 않습니다.");
+  if (!kElevenStCouriers.count(seg[5])) return result(-3305, "택배사 코드가 올바르지 않습니다.");
+  if (seg[6].empty()) return result(-3306, "송장번호가 없습니다.");
+  const auto lines = s.store.linesOfBox(kElevenSt, a.mName, seg[7]);
+  if (lines.empty()) return result(-3301, "배송번호를 찾을 수 없습니다.");
+  for (const auto& l : lines) {
+    if (l.status == "SHIPPING") return result(-3308, "이미 발송처리된 주문입니다.");
+    if (l.status != "PACKAGING") return result(-3307, "발주확인되지 않은 주문입니다.");
+  }
+  s.store.setStatus(kElevenSt, a.mName, seg[7], "", "SHIPPING", seg[5], seg[6]);
+  return result(0, "발송처리 되었습니다.");
 }
 
 }  // namespace
@@ -118,6 +152,12 @@ net::Response serveElevenSt(Services& s, const net::Request& req, const std::str
   const auto seg = pathSegments(req.rawPath);
   if (req.method == "GET" && seg.size() == 5 && seg[0] == "rest" && seg[1] == "ordservices" && seg[2] == "complete") {
     return completeOrders(s, *account, seg);
+  }
+  if (req.method == "GET" && seg.size() == 8 && seg[0] == "rest" && seg[1] == "ordservices" && seg[2] == "reqpackaging") {
+    return confirmOrder(s, *account, seg);
+  }
+  if (req.method == "GET" && seg.size() == 8 && seg[0] == "rest" && seg[1] == "ordservices" && seg[2] == "reqdelivery") {
+    return shipOrder(s, *account, seg);
   }
   (void)body;
   return result(-404, "존재하지 않는 API입니다.");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <tuple>
 
 #include "json/encode.h"
@@ -205,6 +206,56 @@ net::Response queryProductOrders(Services& s, const Account& a, const std::strin
   return ok(json::Ordered{{"timestamp", answerTime()}, {"data", data}});
 }
 
+
+// Courier codes of Naver's enum that the stand-in takes (an excerpt; LOTTE and LOGEN are not codes).
+const std::set<std::string> kNaverCouriers{"CJGLS", "HYUNDAI", "HANJIN", "KGB", "EPOST", "KDEXP", "DAESIN", "CUPARCEL", "CVSNET", "CHUNIL"};
+inline constexpr std::size_t kNaverMaxDispatch = 30;
+
+// {"dispatchProductOrders": [{productOrderId, deliveryMethod, deliveryCompanyCode, trackingNumber, dispatchDate}]}
+net::Response dispatch(const Account& a, Services& s, const std::string& body) {
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("dispatchProductOrders") || !doc["dispatchProductOrders"].is_array()) {
+    return error(400, "BadRequest", "dispatchProductOrders가 필요합니다.", {"dispatchProductOrders"});
+  }
+  const auto& items = doc["dispatchProductOrders"];
+  if (items.empty() || items.size() > kNaverMaxDispatch) {
+    return error(400, "BadRequest", "dispatchProductOrders는 1~30개여야 합니다.", {"dispatchProductOrders"});
+  }
+  json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
+  std::set<std::string> seen;
+  for (const auto& item : items) {
+    if (!item.is_object()) return error(400, "BadRequest", "dispatchProductOrders는 객체 목록이어야 합니다.", {"dispatchProductOrders"});
+    const std::string id = item.value("productOrderId", "");
+    const std::string method = item.value("deliveryMethod", "");
+    const std::string courier = item.value("deliveryCompanyCode", "");
+    const std::string tracking = item.value("trackingNumber", "");
+    const auto lines = s.store.linesByLineIds(kNaver, a.mName, {id});
+    auto failed = [&](int code, std::string_view message) {
+      fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
+    };
+    if (!seen.insert(id).second) {
+      failed(104131, "중복된 상품주문번호입니다.");
+    } else if (lines.empty()) {
+      failed(101009, "처리 권한이 없는 상품주문번호입니다.");
+    } else if (method == "DELIVERY" && courier.empty()) {
+      failed(104118, "택배사를 입력해 주세요.");
+    } else if (method == "DELIVERY" && !kNaverCouriers.count(courier)) {
+      failed(104119, "택배사 코드를 확인해 주세요.");
+    } else if (method == "DELIVERY" && tracking.empty()) {
+      failed(104120, "송장번호를 입력해 주세요.");
+    } else if (lines.front().status != "PAYED") {
+      failed(104442, "발송 처리할 수 없는 주문 상태입니다.");
+    } else if (!parseKstIsoMillis(item.value("dispatchDate", ""))) {
+      failed(4000, "dispatchDate가 올바르지 않습니다.");
+    } else {
+      s.store.setStatus(kNaver, a.mName, lines.front().boxId, id, "DELIVERING", courier, tracking);
+      success.push_back(id);
+    }
+  }
+  return ok(json::Ordered{{"timestamp", answerTime()},
+                          {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", fail}}}});
+}
+
 }  // namespace
 
 net::Response serveNaver(Services& s, const net::Request& req, const std::string& body) {
@@ -224,6 +275,7 @@ net::Response serveNaver(Services& s, const net::Request& req, const std::string
   const std::string_view path = req.path;
   if (path == std::string(kApiPrefix) + "last-changed-statuses" && req.method == "GET") return lastChangedStatuses(s, *account, req);
   if (path == std::string(kApiPrefix) + "query" && req.method == "POST") return queryProductOrders(s, *account, body);
+  if (path == std::string(kApiPrefix) + "dispatch" && req.method == "POST") return dispatch(*account, s, body);
   return error(404, "NotFound", "존재하지 않는 API입니다.");
 }
 

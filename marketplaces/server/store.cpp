@@ -18,7 +18,8 @@ CREATE TABLE IF NOT EXISTS order_lines (
   qty INTEGER NOT NULL, cancel_count INTEGER NOT NULL, price INTEGER NOT NULL,
   buyer TEXT NOT NULL, buyer_phone TEXT NOT NULL, receiver TEXT NOT NULL, phone TEXT NOT NULL,
   addr1 TEXT NOT NULL, addr2 TEXT NOT NULL, post_code TEXT NOT NULL, memo TEXT NOT NULL,
-  paid_at INTEGER NOT NULL, status TEXT NOT NULL);
+  paid_at INTEGER NOT NULL, status TEXT NOT NULL,
+  courier TEXT NOT NULL DEFAULT '', invoice_number TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS order_lines_paid ON order_lines (marketplace, m_name, status, paid_at);
 )";
 
@@ -56,6 +57,8 @@ OrderLine lineOf(const devcloud::Row& r) {
   l.memo = r.text("memo");
   l.paidAt = r.integer("paid_at");
   l.status = r.text("status");
+  l.courier = r.text("courier");
+  l.invoiceNumber = r.text("invoice_number");
   return l;
 }
 
@@ -141,6 +144,28 @@ std::vector<OrderLine> Store::linesByLineIds(std::string_view marketplace, std::
     }
   }
   return out;
+}
+
+std::vector<OrderLine> Store::linesOfBox(std::string_view marketplace, std::string_view mName, std::string_view boxId) {
+  return linesOf(db_.query("SELECT * FROM order_lines WHERE marketplace = ? AND m_name = ? AND box_id = ? ORDER BY seq",
+                           {marketplace, mName, boxId}));
+}
+
+void Store::setStatus(std::string_view marketplace, std::string_view mName, std::string_view boxId, std::string_view lineId,
+                      std::string_view status, std::string_view courier, std::string_view invoiceNumber) {
+  db_.run("UPDATE order_lines SET status = ?, courier = CASE WHEN ? = '' THEN courier ELSE ? END, invoice_number = CASE "
+          "WHEN ? = '' THEN invoice_number ELSE ? END WHERE marketplace = ? AND m_name = ? AND box_id = ? AND (? = '' OR "
+          "line_id = ?)",
+          {status, courier, courier, invoiceNumber, invoiceNumber, marketplace, mName, boxId, lineId, lineId});
+}
+
+std::optional<std::string> Store::receiverOfInvoice(std::string_view marketplace, std::string_view courier,
+                                                    std::string_view invoiceNumber) {
+  auto r = db_.queryOne("SELECT receiver, addr1, addr2 FROM order_lines WHERE marketplace = ? AND courier = ? AND "
+                        "invoice_number = ? LIMIT 1",
+                        {marketplace, courier, invoiceNumber});
+  if (!r) return std::nullopt;
+  return r->text("receiver") + "\n" + r->text("addr1") + "\n" + r->text("addr2");
 }
 
 std::vector<OrderLine> Store::allLines(std::string_view marketplace) {

@@ -38,7 +38,10 @@ struct OrderLine {
   std::int64_t price = 0;
   std::string buyer, buyerPhone, receiver, phone, addr1, addr2, postCode, memo;
   std::int64_t paidAt = 0;  // epoch seconds
-  std::string status;       // ACCEPT/INSTRUCT (Coupang), PAYED/CANCELED (Naver), COMPLETE (11st)
+  // ACCEPT -> INSTRUCT -> DEPARTURE (Coupang), PAYED -> DELIVERING or CANCELED (Naver),
+  // COMPLETE -> PACKAGING -> SHIPPING (11st)
+  std::string status;
+  std::string courier, invoiceNumber;  // once dispatched
 };
 
 class Store {
@@ -63,6 +66,14 @@ class Store {
                                                  std::string_view status, std::int64_t from, std::int64_t to);
   [[nodiscard]] std::vector<OrderLine> linesByLineIds(std::string_view marketplace, std::string_view mName,
                                                       const std::vector<std::string>& lineIds);
+  // The lines of one shipment box (Coupang), order (Naver) or delivery (11st).
+  [[nodiscard]] std::vector<OrderLine> linesOfBox(std::string_view marketplace, std::string_view mName, std::string_view boxId);
+  // Moves the lines of a box, or one line (lineId not empty), to `status`, with the invoice when given.
+  void setStatus(std::string_view marketplace, std::string_view mName, std::string_view boxId, std::string_view lineId,
+                 std::string_view status, std::string_view courier = "", std::string_view invoiceNumber = "");
+  // The receiver of a tracking number already used on this marketplace, if any.
+  [[nodiscard]] std::optional<std::string> receiverOfInvoice(std::string_view marketplace, std::string_view courier,
+                                                             std::string_view invoiceNumber);
   // Every line, optionally of one marketplace (the test-control view).
   [[nodiscard]] std::vector<OrderLine> allLines(std::string_view marketplace = "");
 
