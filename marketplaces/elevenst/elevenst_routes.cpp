@@ -1,6 +1,7 @@
 #include "marketplaces/elevenst/elevenst_routes.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "marketplaces/elevenst/euc_kr.h"
@@ -92,6 +93,62 @@ net::Response shipOrder(Services& s, const Account& a, const std::vector<std::st
   return result(0, "발송처리 되었습니다.");
 }
 
+
+// The product records answer `ClientMessage` with resultCode/message (the order ones use result_code).
+net::Response clientMessage(int code, std::string_view message) {
+  std::string out(kHead);
+  out += "<ClientMessage>";
+  element(out, "", "resultCode", std::to_string(code));
+  element(out, "", "message", message);
+  out += "</ClientMessage>";
+  return xmlAnswer(out);
+}
+
+// The text of <name>...</name> in a small flat XML body; nullopt when absent.
+std::optional<std::string> elementText(const std::string& xml, std::string_view name) {
+  const std::string open = "<" + std::string(name) + ">", close = "</" + std::string(name) + ">";
+  const auto at = xml.find(open);
+  if (at == std::string::npos) return std::nullopt;
+  const auto end = xml.find(close, at + open.size());
+  if (end == std::string::npos) return std::nullopt;
+  return xml.substr(at + open.size(), end - at - open.size());
+}
+
+// The product number whose option stock number this is, if the account sells it.
+std::optional<std::string> productOfStockNo(Services& s, const Account& a, std::string_view stockNo) {
+  for (const auto& l : s.store.allLines(kElevenSt)) {
+    if (l.mName == a.mName && std::to_string(std::stoll(l.productId) * 10 + 1) == stockNo) return l.productId;
+  }
+  return std::nullopt;
+}
+
+// PUT /rest/prodservices/stockqty/{prdStckNo} with an EUC-KR <ProductStock> body.
+net::Response setStock(Services& s, const Account& a, const std::string& stockNo, const std::string& body) {
+  auto xml = eucKrToUtf8(body);
+  // A UTF-8 body whose Hangul happens to decode is still refused when it says so itself.
+  if (!xml || util::toLower(*xml).find("encoding=\"utf-8\"") != std::string::npos) {
+    return clientMessage(500, "요청 본문이 EUC-KR이 아닙니다.");
+  }
+  const auto product = productOfStockNo(s, a, stockNo);
+  if (!product) return clientMessage(404, "재고번호를 찾을 수 없습니다.");
+  if (elementText(*xml, "prdNo") != *product || elementText(*xml, "prdStckNo") != stockNo) {
+    return clientMessage(400, "상품번호와 재고번호가 맞지 않습니다.");
+  }
+  const std::string qty = elementText(*xml, "stckQty").value_or("");
+  if (qty.empty() || qty.find_first_not_of("0123456789") != std::string::npos) {
+    return clientMessage(400, "재고수량이 올바르지 않습니다.");
+  }
+  return clientMessage(200, "재고수량이 변경되었습니다.");
+}
+
+// PUT /rest/prodstatservice/stat/{stopdisplay|restartdisplay}/{prdNo}
+net::Response setDisplay(Services& s, const Account& a, const std::string& what, const std::string& productNo) {
+  bool known = false;
+  for (const auto& l : s.store.allLines(kElevenSt)) known |= l.mName == a.mName && l.productId == productNo;
+  if (!known) return clientMessage(404, "상품을 찾을 수 없습니다.");
+  return clientMessage(200, what == "stopdisplay" ? "전시중지 처리되었습니다." : "전시재개 처리되었습니다.");
+}
+
 }  // namespace
 
 std::string elevenStResultXml(int code, std::string_view text) {
@@ -159,7 +216,13 @@ net::Response serveElevenSt(Services& s, const net::Request& req, const std::str
   if (req.method == "GET" && seg.size() == 8 && seg[0] == "rest" && seg[1] == "ordservices" && seg[2] == "reqdelivery") {
     return shipOrder(s, *account, seg);
   }
-  (void)body;
+  if (req.method == "PUT" && seg.size() == 4 && seg[0] == "rest" && seg[1] == "prodservices" && seg[2] == "stockqty") {
+    return setStock(s, *account, seg[3], body);
+  }
+  if (req.method == "PUT" && seg.size() == 5 && seg[0] == "rest" && seg[1] == "prodstatservice" && seg[2] == "stat" &&
+      (seg[3] == "stopdisplay" || seg[3] == "restartdisplay")) {
+    return setDisplay(s, *account, seg[3], seg[4]);
+  }
   return result(-404, "존재하지 않는 API입니다.");
 }
 

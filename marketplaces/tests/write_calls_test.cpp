@@ -2,6 +2,8 @@
 // invoices per box, Naver dispatch per product order, 11st confirm and dispatch per delivery.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <regex>
 
 #include "marketplaces_fixture.h"
@@ -199,4 +201,47 @@ TEST(ElevenStWrites, ADeliveryShipsOnlyOnceEveryLineIsConfirmed) {
   EXPECT_EQ(code(ship("00034", dlvNo)), "0");
   EXPECT_EQ(code(ship("00034", dlvNo)), "-3308");
   EXPECT_EQ(standIn.store().linesOfBox(marketplaces::kElevenSt, a.mName, dlvNo)[0].invoiceNumber, "123456789012");
+}
+
+TEST(ElevenStWrites, StockBodiesMustBeEucKrAndNameTheRightProduct) {
+  StandIn standIn;
+  const auto a = standIn.account(marketplaces::kElevenSt);
+  const auto line = standIn.store().allLines(marketplaces::kElevenSt).front();
+  const std::string stockNo = std::to_string(std::stoll(line.productId) * 10 + 1);
+  auto eucKr = [](const std::string& utf8) {
+    iconv_t cd = iconv_open("EUC-KR", "UTF-8");
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* o = out.data();
+    std::size_t inLeft = utf8.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+  };
+  auto xml = [&](const std::string& declared, const std::string& prdNo, const std::string& qty) {
+    return "<?xml version=\"1.0\" encoding=\"" + declared + "\"?><ProductStock><prdNo>" + prdNo + "</prdNo><prdStckNo>" + stockNo +
+           "</prdStckNo><optWght>0</optWght><stckQty>" + qty + "</stckQty><mixDtlOptNm>색상:베이지</mixDtlOptNm></ProductStock>";
+  };
+  struct Case {
+    const char* name;
+    std::string path, body, code;
+  };
+  const std::string path = "/rest/prodservices/stockqty/" + stockNo;
+  const std::vector<Case> cases{
+      {"right body", path, eucKr(xml("euc-kr", line.productId, "7")), "200"},
+      {"UTF-8 body", path, xml("utf-8", line.productId, "7"), "500"},
+      {"another product", path, eucKr(xml("euc-kr", "1", "7")), "400"},
+      {"negative quantity", path, eucKr(xml("euc-kr", line.productId, "-1")), "400"},
+      {"unknown stock number", "/rest/prodservices/stockqty/5", eucKr(xml("euc-kr", line.productId, "7")), "404"},
+      {"stop display", "/rest/prodstatservice/stat/stopdisplay/" + line.productId, "", "200"},
+      {"restart display", "/rest/prodstatservice/stat/restartdisplay/" + line.productId, "", "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = standIn.call("PUT", c.path, {"openapikey: " + a.apiKey, "Content-Type: text/xml;charset=euc-kr"}, c.body);
+    ASSERT_EQ(r.status, 200);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(r.body, m, std::regex("<resultCode>(-?[0-9]+)</resultCode>")) && m[1] == c.code) << r.body;
+  }
 }
