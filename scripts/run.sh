@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Runs the product as a developer sees it: the local cloud stand-in (brimvault-devcloud) and the
-# desktop host together. The host opens its app window when a browser is found; Ctrl-C stops both.
+# Runs the product as a developer sees it: the local cloud stand-in (brimvault-devcloud), the
+# marketplace stand-in (brimvault-marketplaces) and the desktop host together. The host opens its
+# app window when a browser is found; Ctrl-C stops all three. Once the product listens, the keys of
+# the stand-in's live accounts are stored on the workstation through its local key route, as a
+# person would type them, so collection runs through signed HTTP.
 # Arguments go to brimvault-devcloud, e.g. `bash scripts/run.sh --reset`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release/bin
 cloudPort=18600 # the cloud base URL of a development build
+marketsPort=18620 # the marketplace base URLs of a development build
 page=http://127.0.0.1:18583
 
-for exe in brimvault brimvault-devcloud; do
+for exe in brimvault brimvault-devcloud brimvault-marketplaces; do
   if [ ! -x "$bin/$exe" ]; then
     echo "run: $bin/$exe is missing; run 'make build' first" >&2
     exit 1
@@ -43,6 +47,49 @@ else
   done
 fi
 
+if listening "$marketsPort"; then
+  echo "run: 127.0.0.1:$marketsPort is already taken; the product will use whatever answers there as its marketplaces"
+else
+  # A new paid order on every live account each minute, so collection has something to find.
+  "$bin/brimvault-marketplaces" --port "$marketsPort" --new-order-every 60 &
+  pids+=($!)
+  marketsPid=$!
+  for _ in $(seq 100); do
+    listening "$marketsPort" && break
+    if ! kill -0 "$marketsPid" 2>/dev/null; then
+      echo "run: brimvault-marketplaces stopped before it listened" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+fi
+
+# Hands each account of `brimvault-marketplaces --print-accounts` (one JSON object a line) to the
+# product's key route. The keys go through stdin, never the command line or the terminal.
+storeMarketplaceKeys() {
+  for _ in $(seq 100); do
+    listening 18583 && break
+    sleep 0.1
+  done
+  local stored=0 line status
+  while IFS= read -r line; do
+    line=${line%,}
+    [[ $line == "{"* ]] || continue
+    status=$(printf '%s' "$line" | curl -s -o /dev/null -w '%{http_code}' -X POST \
+      -H 'Content-Type: application/json' --data-binary @- "$page/api/local/mall-keys") || status=000
+    if [ "$status" = 404 ]; then
+      echo "run: this build has no key route yet (/api/local/mall-keys answered 404); the live accounts stay without keys"
+      return
+    fi
+    if [[ $status == 2* ]]; then
+      stored=$((stored + 1))
+    else
+      echo "run: the key route refused a marketplace account (HTTP $status)" >&2
+    fi
+  done < <("$bin/brimvault-marketplaces" --print-accounts)
+  echo "stored marketplace keys for $stored accounts"
+}
+
 if listening 18583; then
   echo "run: the product already runs at $page; this start brings its window to the front and ends"
 fi
@@ -55,6 +102,7 @@ else
   echo "Brimvault WorkStation: open $page in a browser (no display for an app window here)"
 fi
 echo "debug log: ${TMPDIR:-/tmp}/brimvault_client_debug.log; Ctrl-C stops the product and the cloud"
+storeMarketplaceKeys
 
 # When either program ends, the other one is stopped too.
 status=0

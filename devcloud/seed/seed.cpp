@@ -57,26 +57,31 @@ void seedUsers(Db& db) {
   }
 }
 
-void seedMalls(Db& db) {
+int seedMalls(Db& db) {
   struct M {
     const char *name, *scm, *mid, *key, *type;
     int ratio;
     const char *status, *method, *error, *guide;
   };
-  // The marketplace keys are made-up values of the marketplaces' forms.
-  const std::array<M, 4> malls{{
+  // The marketplace keys are made-up values of the marketplaces' forms. The three live accounts
+  // have none here: their keys live on the workstation, matching the marketplace stand-in's.
+  const std::array<M, 7> malls{{
       {"쿠팡_오르벡스본점", "COUPANG", "A00123456", "cp-7f3a19d2c0424e51", "COUPANG", 100, "CONNECTED", "OPEN_API", "", ""},
       {"스마트스토어_오르벡스", "Naver SmartStore", "orbex_store", "nv-2b8e61f09d7a", "NAVER", 100, "CONNECTED", "OPEN_API", "",
        ""},
       {"11번가_단품관", "11번가", "orbex11", "11st-5c0d93ab7e12", "11ST", 80, "CONNECTED", "OPEN_API", "", ""},
       {"쿠팡_아울렛관", "Coupang", "A00987654", "", "COUPANG", 60, "AUTH_REQUIRED", "WEB_SESSION",
        "판매자센터 로그인 세션 만료 (2단계 인증 필요)", "Wing에서 OpenAPI 키를 발급받아 등록하면 세션 인증 없이 자동 연동됩니다."},
+      {"쿠팡 실연동", "쿠팡", "", "", "COUPANG", 100, "CONNECTED", "OPEN_API", "", ""},
+      {"스마트스토어 실연동", "스마트스토어", "", "", "NAVER", 100, "CONNECTED", "OPEN_API", "", ""},
+      {"11번가 실연동", "11번가", "", "", "11ST", 100, "CONNECTED", "OPEN_API", "", ""},
   }};
   for (const auto& m : malls) {
     db.run("INSERT INTO malls (m_name, scm_name, mid, mapikey, m_type, m_ratio, m_stock_type, sync_status, sync_method, "
            "error_reason, action_guide) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)",
            {m.name, m.scm, m.mid, m.key, m.type, m.ratio, m.status, m.method, m.error, m.guide});
   }
+  return static_cast<int>(malls.size());
 }
 
 void seedWarehouses(Db& db) {
@@ -313,8 +318,7 @@ SeedSummary writeSeedData(Db& db, std::time_t now, bool letOthersIn) {
   std::mt19937 rng(20261124);
   SeedSummary sum;
   sum.users = static_cast<int>(kUsers.size());
-  seedMalls(db);
-  sum.malls = 4;
+  sum.malls = seedMalls(db);
   seedWarehouses(db);
   sum.warehouses = 9;
   seedProducts(db, write, rng, now, sum);

@@ -64,7 +64,7 @@ TEST(DevCloudBackgroundSeed, loginAnswersWhileTheSeedIsWrittenAndDataRoutesWaitF
   const Answer listed = orders.get();
   ASSERT_EQ(listed.status, 200);
   EXPECT_EQ(static_cast<std::int64_t>(listed.json()["orders"].size()), cleanSeedCounts().at("orders"));
-  EXPECT_EQ(malls.get().json()["malls"].size(), 4u);
+  EXPECT_EQ(malls.get().json()["malls"].size(), 7u);
   const nlohmann::json memo{{"order_id", listed.json()["orders"][0]["order_id"]}, {"memo", "seed test"}};
   EXPECT_EQ(cloud.post("/api/v1/erp/orders/memo-bulk", {{"rows", nlohmann::json::array({memo})}}, token).status, 200)
       << "the session of the login made before the seed was whole";

@@ -36,7 +36,7 @@ test('mall keys: required fields, a saved key links the account, the key is kept
   await loginPage.open();
   await loginPage.logIn('superadmin', ADMIN_PASSWORD);
   await settings.open('setting-malls');
-  await expect(settings.mallRows).toHaveCount(4);
+  await expect(settings.mallRows).toHaveCount(7);
   await expect(settings.mallRow('쿠팡_아울렛관').locator('.badge-warning')).toHaveText('WEB_SESSION');
 
   await settings.saveMall({ name: '쿠팡_아울렛관', platform: 'Coupang', sellerId: ' ', key: 'k' });
