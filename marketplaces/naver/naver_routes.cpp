@@ -260,9 +260,7 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
 // PUT /external/v1/products/origin-products/{originProductNo}/option-stock
 // {"productSalePrice": {"salePrice"}, "optionInfo": {"optionCombinations": [{"id", "stockQuantity", ...}]}}
 net::Response setOptionStock(Services& s, const Account& a, const std::string& productNo, const std::string& body) {
-  bool known = false;
-  for (const auto& l : s.store.allLines(kNaver)) known |= l.mName == a.mName && l.productId == productNo;
-  if (!known) return error(404, "NotFound", "상품을 찾을 수 없습니다.");
+  if (!s.store.hasProduct(kNaver, a.mName, productNo)) return error(404, "NotFound", "상품을 찾을 수 없습니다.");
   const auto doc = nlohmann::json::parse(body, nullptr, false);
   const auto* combos = doc.is_object() && doc.contains("optionInfo") && doc["optionInfo"].is_object() &&
                                doc["optionInfo"].contains("optionCombinations")

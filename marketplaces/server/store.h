@@ -71,6 +71,8 @@ class Store {
   // Moves the lines of a box, or one line (lineId not empty), to `status`, with the invoice when given.
   void setStatus(std::string_view marketplace, std::string_view mName, std::string_view boxId, std::string_view lineId,
                  std::string_view status, std::string_view courier = "", std::string_view invoiceNumber = "");
+  // Whether the account sells this product (sellerProductId / originProductNo / prdNo).
+  [[nodiscard]] bool hasProduct(std::string_view marketplace, std::string_view mName, std::string_view productId);
   // The receiver of a tracking number already used on this marketplace, if any.
   [[nodiscard]] std::optional<std::string> receiverOfInvoice(std::string_view marketplace, std::string_view courier,
                                                              std::string_view invoiceNumber);
