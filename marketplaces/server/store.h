@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "devcloud/server/db.h"
+#include "mall/adapter_manager.h"
 
 namespace marketplaces {
 
-inline constexpr std::string_view kCoupang = "COUPANG";
-inline constexpr std::string_view kNaver = "NAVER_SMARTSTORE";
-inline constexpr std::string_view kElevenSt = "11ST";
+// The marketplaces by the product's own keys for them.
+inline constexpr std::string_view kCoupang = mall::kCoupangKey;
+inline constexpr std::string_view kNaver = mall::kNaverKey;
+inline constexpr std::string_view kElevenSt = mall::kElevenStreetKey;
 
 struct Account {
   std::string marketplace;
