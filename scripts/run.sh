@@ -31,37 +31,35 @@ trap 'stopAll; exit 130' INT
 trap 'stopAll; exit 143' TERM
 trap stopAll EXIT
 
-if listening "$cloudPort"; then
-  echo "run: 127.0.0.1:$cloudPort is already taken; the product will use whatever answers there as its cloud"
-else
-  # First start on this machine: it seeds its database and prints the staff passwords once.
-  "$bin/brimvault-devcloud" --port "$cloudPort" "$@" &
-  pids+=($!)
+# Starts a stand-in (program, port, its other arguments) and waits until it listens.
+startStandIn() {
+  local name=$1 port=$2
+  shift 2
+  "$bin/$name" --port "$port" "$@" &
+  local pid=$!
+  pids+=("$pid")
   for _ in $(seq 100); do
-    listening "$cloudPort" && break
-    if ! kill -0 "${pids[0]}" 2>/dev/null; then
-      echo "run: brimvault-devcloud stopped before it listened" >&2
+    listening "$port" && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "run: $name stopped before it listened" >&2
       exit 1
     fi
     sleep 0.1
   done
+}
+
+if listening "$cloudPort"; then
+  echo "run: 127.0.0.1:$cloudPort is already taken; the product will use whatever answers there as its cloud"
+else
+  # First start on this machine: it seeds its database and prints the staff passwords once.
+  startStandIn brimvault-devcloud "$cloudPort" "$@"
 fi
 
 if listening "$marketsPort"; then
   echo "run: 127.0.0.1:$marketsPort is already taken; the product will use whatever answers there as its marketplaces"
 else
   # A new paid order on every live account each minute, so collection has something to find.
-  "$bin/brimvault-marketplaces" --port "$marketsPort" --new-order-every 60 &
-  pids+=($!)
-  marketsPid=$!
-  for _ in $(seq 100); do
-    listening "$marketsPort" && break
-    if ! kill -0 "$marketsPid" 2>/dev/null; then
-      echo "run: brimvault-marketplaces stopped before it listened" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  startStandIn brimvault-marketplaces "$marketsPort" --new-order-every 60
 fi
 
 # Hands each account of `brimvault-marketplaces --print-accounts` (one JSON object a line) to the

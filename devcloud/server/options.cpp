@@ -1,8 +1,8 @@
 #include "devcloud/server/options.h"
 
-#include <cstdlib>
 #include <string_view>
 
+#include "devcloud/server/command_line.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -12,27 +12,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
   Options o;
   if (auto v = platform::env(kAdminPasswordEnv)) o.adminPassword = *v;
   if (auto v = platform::env(kStaffPasswordEnv)) o.staffPassword = *v;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = std::string(arg.substr(eq + 1));
-      arg = arg.substr(0, eq);
-      inlineValue = true;
-    }
-    auto takeValue = [&](std::string* out) {
-      if (inlineValue) {
-        *out = value;
-        return true;
-      }
-      if (i + 1 >= argc) {
-        *error = std::string(arg) + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
+  CommandLine args(argc, argv);
+  while (args.next()) {
+    const std::string_view arg = args.name();
+    long long n = 0;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--reset") {
@@ -44,34 +27,20 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "--port") {
-      std::string text;
-      if (!takeValue(&text)) return std::nullopt;
-      char* end = nullptr;
-      const long port = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || port < 0 || port > 65535) {
-        *error = "--port needs a number from 0 to 65535";
-        return std::nullopt;
-      }
-      o.port = static_cast<std::uint16_t>(port);
+      if (!args.number(0, 65535, &n, error)) return std::nullopt;
+      o.port = static_cast<std::uint16_t>(n);
     } else if (arg == "--db") {
-      if (!takeValue(&o.dbPath)) return std::nullopt;
+      if (!args.value(&o.dbPath, error)) return std::nullopt;
     } else if (arg == "--admin-password") {
-      if (!takeValue(&o.adminPassword)) return std::nullopt;
+      if (!args.value(&o.adminPassword, error)) return std::nullopt;
     } else if (arg == "--staff-password") {
-      if (!takeValue(&o.staffPassword)) return std::nullopt;
+      if (!args.value(&o.staffPassword, error)) return std::nullopt;
     } else if (arg == "--update-version") {
-      if (!takeValue(&o.updateVersion)) return std::nullopt;
+      if (!args.value(&o.updateVersion, error)) return std::nullopt;
     } else if (arg == "--update-file") {
-      if (!takeValue(&o.updateFile)) return std::nullopt;
+      if (!args.value(&o.updateFile, error)) return std::nullopt;
     } else if (arg == "--seed-orders") {
-      std::string text;
-      if (!takeValue(&text)) return std::nullopt;
-      char* end = nullptr;
-      const long n = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || n < 0 || n > 1000000) {
-        *error = "--seed-orders needs a number from 0 to 1000000";
-        return std::nullopt;
-      }
+      if (!args.number(0, 1000000, &n, error)) return std::nullopt;
       o.seedOrders = static_cast<int>(n);
     } else {
       *error = "unknown option " + std::string(arg);

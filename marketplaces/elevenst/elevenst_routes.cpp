@@ -114,12 +114,15 @@ std::optional<std::string> elementText(const std::string& xml, std::string_view 
   return xml.substr(at + open.size(), end - at - open.size());
 }
 
+// The option stock number the fixtures give a product's single option (the order rows' prdStckNo).
+std::string stockNoOf(std::string_view productNo) { return std::string(productNo) + "1"; }
+
 // The product number whose option stock number this is, if the account sells it.
 std::optional<std::string> productOfStockNo(Services& s, const Account& a, std::string_view stockNo) {
-  for (const auto& l : s.store.allLines(kElevenSt)) {
-    if (l.mName == a.mName && std::to_string(std::stoll(l.productId) * 10 + 1) == stockNo) return l.productId;
-  }
-  return std::nullopt;
+  if (stockNo.size() < 2 || !stockNo.ends_with('1')) return std::nullopt;
+  const std::string product(stockNo.substr(0, stockNo.size() - 1));
+  if (!s.store.hasProduct(kElevenSt, a.mName, product)) return std::nullopt;
+  return product;
 }
 
 // PUT /rest/prodservices/stockqty/{prdStckNo} with an EUC-KR <ProductStock> body.
@@ -143,9 +146,7 @@ net::Response setStock(Services& s, const Account& a, const std::string& stockNo
 
 // PUT /rest/prodstatservice/stat/{stopdisplay|restartdisplay}/{prdNo}
 net::Response setDisplay(Services& s, const Account& a, const std::string& what, const std::string& productNo) {
-  bool known = false;
-  for (const auto& l : s.store.allLines(kElevenSt)) known |= l.mName == a.mName && l.productId == productNo;
-  if (!known) return clientMessage(404, "상품을 찾을 수 없습니다.");
+  if (!s.store.hasProduct(kElevenSt, a.mName, productNo)) return clientMessage(404, "상품을 찾을 수 없습니다.");
   return clientMessage(200, what == "stopdisplay" ? "전시중지 처리되었습니다." : "전시재개 처리되었습니다.");
 }
 
@@ -192,7 +193,7 @@ std::string elevenStOrdersXml(const std::vector<OrderLine>& lines, bool prefixed
     element(out, p, "addPrdNo", "0");
     element(out, p, "bndlDlvSeq", l.boxId);
     element(out, p, "dlvCst", "0");
-    element(out, p, "prdStckNo", std::to_string(std::stoll(l.productId) * 10 + 1));
+    element(out, p, "prdStckNo", stockNoOf(l.productId));
     out += "</ns2:order>";
   }
   out += "</ns2:orders>";

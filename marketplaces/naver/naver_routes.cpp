@@ -256,6 +256,28 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
                           {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", fail}}}});
 }
 
+
+// PUT /external/v1/products/origin-products/{originProductNo}/option-stock
+// {"productSalePrice": {"salePrice"}, "optionInfo": {"optionCombinations": [{"id", "stockQuantity", ...}]}}
+net::Response setOptionStock(Services& s, const Account& a, const std::string& productNo, const std::string& body) {
+  if (!s.store.hasProduct(kNaver, a.mName, productNo)) return error(404, "NotFound", "상품을 찾을 수 없습니다.");
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  const auto* combos = doc.is_object() && doc.contains("optionInfo") && doc["optionInfo"].is_object() &&
+                               doc["optionInfo"].contains("optionCombinations")
+                           ? &doc["optionInfo"]["optionCombinations"]
+                           : nullptr;
+  if (!combos || !combos->is_array() || combos->empty()) {
+    return error(400, "BadRequest", "optionInfo.optionCombinations가 필요합니다.", {"optionInfo.optionCombinations"});
+  }
+  for (const auto& c : *combos) {
+    if (!c.is_object() || !c.contains("id") || !c["id"].is_number_integer() ||
+        (c.contains("stockQuantity") && (!c["stockQuantity"].is_number_integer() || c["stockQuantity"].get<long long>() < 0))) {
+      return error(400, "BadRequest", "옵션 정보가 올바르지 않습니다.", {"optionInfo.optionCombinations"});
+    }
+  }
+  return ok(json::Ordered::object());
+}
+
 }  // namespace
 
 net::Response serveNaver(Services& s, const net::Request& req, const std::string& body) {
@@ -276,6 +298,11 @@ net::Response serveNaver(Services& s, const net::Request& req, const std::string
   if (path == std::string(kApiPrefix) + "last-changed-statuses" && req.method == "GET") return lastChangedStatuses(s, *account, req);
   if (path == std::string(kApiPrefix) + "query" && req.method == "POST") return queryProductOrders(s, *account, body);
   if (path == std::string(kApiPrefix) + "dispatch" && req.method == "POST") return dispatch(*account, s, body);
+  constexpr std::string_view products = "/external/v1/products/origin-products/";
+  if (req.method == "PUT" && path.starts_with(products) && path.ends_with("/option-stock")) {
+    const std::string_view no = path.substr(products.size(), path.size() - products.size() - 13);
+    if (!no.empty() && no.find('/') == std::string_view::npos) return setOptionStock(s, *account, std::string(no), body);
+  }
   return error(404, "NotFound", "존재하지 않는 API입니다.");
 }
 

@@ -1,56 +1,22 @@
 #include "marketplaces/server/options.h"
 
-#include <cstdlib>
 #include <string_view>
+#include <type_traits>
 
+#include "devcloud/server/command_line.h"
 #include "platform/platform.h"
 
 namespace marketplaces {
 
-namespace {
-
-bool readNumber(const std::string& text, long long low, long long high, long long* out) {
-  char* end = nullptr;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || n < low || n > high) return false;
-  *out = n;
-  return true;
-}
-
-}  // namespace
-
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = std::string(arg.substr(eq + 1));
-      arg = arg.substr(0, eq);
-      inlineValue = true;
-    }
-    auto takeValue = [&](std::string* out) {
-      if (inlineValue) {
-        *out = value;
-        return true;
-      }
-      if (i + 1 >= argc) {
-        *error = std::string(arg) + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    // A numeric option within [low, high].
+  devcloud::CommandLine args(argc, argv);
+  while (args.next()) {
+    const std::string_view arg = args.name();
+    long long n = 0;
+    // A numeric option within [low, high] into `out`.
     auto number = [&](long long low, long long high, auto* out) {
-      std::string text;
-      long long n = 0;
-      if (!takeValue(&text)) return false;
-      if (!readNumber(text, low, high, &n)) {
-        *error = std::string(arg) + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
-        return false;
-      }
+      if (!args.number(low, high, &n, error)) return false;
       *out = static_cast<std::remove_pointer_t<decltype(out)>>(n);
       return true;
     };
@@ -66,7 +32,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     } else if (arg == "--port") {
       ok = number(0, 65535, &o.port);
     } else if (arg == "--db") {
-      ok = takeValue(&o.dbPath);
+      ok = args.value(&o.dbPath, error);
     } else if (arg == "--accounts") {
       ok = number(1, 1000, &o.accounts);
     } else if (arg == "--orders-per-account") {

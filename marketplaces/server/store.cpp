@@ -159,6 +159,12 @@ void Store::setStatus(std::string_view marketplace, std::string_view mName, std:
           {status, courier, courier, invoiceNumber, invoiceNumber, marketplace, mName, boxId, lineId, lineId});
 }
 
+bool Store::hasProduct(std::string_view marketplace, std::string_view mName, std::string_view productId) {
+  return db_.queryOne("SELECT 1 AS found FROM order_lines WHERE marketplace = ? AND m_name = ? AND product_id = ? LIMIT 1",
+                      {marketplace, mName, productId})
+      .has_value();
+}
+
 std::optional<std::string> Store::receiverOfInvoice(std::string_view marketplace, std::string_view courier,
                                                     std::string_view invoiceNumber) {
   auto r = db_.queryOne("SELECT receiver, addr1, addr2 FROM order_lines WHERE marketplace = ? AND courier = ? AND "

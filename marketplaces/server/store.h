@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "devcloud/server/db.h"
+#include "mall/adapter_manager.h"
 
 namespace marketplaces {
 
-inline constexpr std::string_view kCoupang = "COUPANG";
-inline constexpr std::string_view kNaver = "NAVER_SMARTSTORE";
-inline constexpr std::string_view kElevenSt = "11ST";
+// The marketplaces by the product's own keys for them.
+inline constexpr std::string_view kCoupang = mall::kCoupangKey;
+inline constexpr std::string_view kNaver = mall::kNaverKey;
+inline constexpr std::string_view kElevenSt = mall::kElevenStreetKey;
 
 struct Account {
   std::string marketplace;
@@ -71,6 +73,8 @@ class Store {
   // Moves the lines of a box, or one line (lineId not empty), to `status`, with the invoice when given.
   void setStatus(std::string_view marketplace, std::string_view mName, std::string_view boxId, std::string_view lineId,
                  std::string_view status, std::string_view courier = "", std::string_view invoiceNumber = "");
+  // Whether the account sells this product (sellerProductId / originProductNo / prdNo).
+  [[nodiscard]] bool hasProduct(std::string_view marketplace, std::string_view mName, std::string_view productId);
   // The receiver of a tracking number already used on this marketplace, if any.
   [[nodiscard]] std::optional<std::string> receiverOfInvoice(std::string_view marketplace, std::string_view courier,
                                                              std::string_view invoiceNumber);

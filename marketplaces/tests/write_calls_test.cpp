@@ -245,3 +245,25 @@ TEST(ElevenStWrites, StockBodiesMustBeEucKrAndNameTheRightProduct) {
     EXPECT_TRUE(std::regex_search(r.body, m, std::regex("<resultCode>(-?[0-9]+)</resultCode>")) && m[1] == c.code) << r.body;
   }
 }
+
+TEST(NaverWrites, OptionStockTakesTheAccountsOriginProductsOnly) {
+  StandIn standIn;
+  const auto a = standIn.account(marketplaces::kNaver);
+  const std::string ts = std::to_string(standIn.nowMs());
+  const std::string bearer = standIn.call("POST", "/external/v1/oauth2/token", {"Content-Type: application/x-www-form-urlencoded"},
+                                          "client_id=" + a.clientId + "&timestamp=" + ts +
+                                              "&grant_type=client_credentials&client_secret_sign=" +
+                                              formEncode(naverSign(a.clientId, ts, a.clientSecret)) + "&type=SELF")
+                                 .json()["access_token"];
+  const std::string product = standIn.store().allLines(marketplaces::kNaver).front().productId;
+  auto put = [&](const std::string& no, const nlohmann::json& body) {
+    return standIn.call("PUT", "/external/v1/products/origin-products/" + no + "/option-stock",
+                        {"Authorization: Bearer " + bearer, "Content-Type: application/json"}, body.dump()).status;
+  };
+  const nlohmann::json right{{"productSalePrice", {{"salePrice", 15800}}},
+                             {"optionInfo", {{"optionCombinations", {{{"id", 101}, {"stockQuantity", 0}}}}}}};
+  EXPECT_EQ(put(product, right), 200);
+  EXPECT_EQ(put("1", right), 404);
+  EXPECT_EQ(put(product, {{"optionInfo", {{"optionCombinations", {{{"id", 101}, {"stockQuantity", -1}}}}}}}), 400);
+  EXPECT_EQ(put(product, {{"productSalePrice", {{"salePrice", 15800}}}}), 400);
+}
