@@ -214,14 +214,68 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
   return Result{std::move(orders), std::nullopt};
 }
 
-Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context&, const Mall&,
-                                                               const std::vector<StockItemToSync>&) {
-  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,
+                                                               const std::vector<StockItemToSync>& items) {
+  using Result = Outcome<std::vector<SyncResult>>;
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  std::vector<SyncResult> results;
+  for (const auto& item : items) {
+    SyncResult r{item.gid, item.mallGID, false, 0, "", settings_.now()};
+    if (!exactId(nlohmann::json(item.mallOptID))) {
+      r.message = itemErrorText(kCoupangName, ItemFault::MissingId);
+      results.push_back(std::move(r));
+      continue;
+    }
+    // Sold out stops the sale; a figure sets the quantity and resumes a sale stopped before.
+    const std::string base = "/v2/providers/seller_api/apis/api/v1/marketplace/vendor-items/" + item.mallOptID;
+    std::vector<std::string> paths;
+    if (item.isSoldOut) {
+      paths.push_back(base + "/sales/stop");
+    } else {
+      paths.push_back(base + "/quantities/" + std::to_string(std::max<std::int64_t>(0, item.stockAmount)));
+      paths.push_back(base + "/sales/resume");
+    }
+    r.success = true;
+    for (const auto& path : paths) {
+      const CallOutcome c = send(ctx, account, CallKind::Write, "PUT", path, "", "");
+      if (c.kind != CallOutcome::Kind::Answered) {
+        r.success = false;
+        r.statusCode = c.answer.status;
+        const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
+        r.message = itemErrorText(kCoupangName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+        break;
+      }
+      r.statusCode = c.answer.status;
+      const MarketFault fault = coupangFault(c.answer.status, c.answer.body);
+      // Refused keys, address or vendor refuse every line alike: the account's error.
+      if (c.answer.status == 401 || fault == MarketFault::IpNotAllowed || fault == MarketFault::AccountMismatch) {
+        return Result::failure(marketErrorText(kCoupangName, fault));
+      }
+      if (c.answer.status != 200 || textAt(parseJson(c.answer.body), "code") != "SUCCESS") {
+        r.success = false;
+        r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+        break;
+      }
+    }
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
-                                                                       const std::vector<InvoiceItem>&) {
-  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context&, const Mall& account,
+                                                                       const std::vector<InvoiceItem>& items) {
+  // Coupang's invoice call needs the shipment box and every vendor item of the order, which an
+  // order line does not carry; until the collection keeps them, each line says so.
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  std::vector<InvoiceResult> results;
+  for (const auto& item : items) {
+    results.push_back(InvoiceResult{item.mallOrderID, false, itemErrorText(kCoupangName, ItemFault::Unsupported)});
+  }
+  return Outcome<std::vector<InvoiceResult>>{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

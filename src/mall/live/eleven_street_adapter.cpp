@@ -94,6 +94,26 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   return true;
 }
 
+// A write's answer: ClientMessage with resultCode 200 (products), or result_code 0 (orders).
+bool writeAccepted(const net::HttpResult& answer, MarketFault& fault) {
+  fault = MarketFault::Unreadable;
+  if (answer.status != 200) {
+    fault = MarketFault::Refused;
+    return false;
+  }
+  const std::string encoding = declaredXmlEncoding(answer.body);
+  const auto text = encoding == "utf-8" ? std::optional<std::string>(answer.body) : eucKrToUtf8(answer.body);
+  const auto root = text ? parseLocalNameXml(*text) : std::nullopt;
+  if (!root) return false;
+  const XmlElement* code = root->child("resultCode");
+  if (!code) code = root->child("result_code");
+  const auto value = code ? integerText(code->text) : std::nullopt;
+  if (!value) return false;
+  if (*value == 200 || *value == 0) return true;
+  fault = *value < 0 ? resultFault(*value) : MarketFault::Refused;
+  return false;
+}
+
 }  // namespace
 
 std::string elevenStreetPathTime(TimePoint t) {
@@ -182,14 +202,81 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
   return Result{std::move(orders), std::nullopt};
 }
 
-Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context&, const Mall&,
-                                                                    const std::vector<StockItemToSync>&) {
-  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,
+                                                                    const std::vector<StockItemToSync>& items) {
+  using Result = Outcome<std::vector<SyncResult>>;
+  if (account.mapiKey.empty()) return Result::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  const std::string key = accountKey(account);
+  std::vector<SyncResult> results;
+  for (const auto& item : items) {
+    SyncResult r{item.gid, item.mallGID, false, 0, "", settings_.now()};
+    const bool ids = integerText(item.mallGID) && (item.isSoldOut || integerText(item.mallOptID));
+    if (!ids) {
+      r.message = itemErrorText(kElevenStreetName, ItemFault::MissingId);
+      results.push_back(std::move(r));
+      continue;
+    }
+    // Sold out stops the display; a figure sets the option's stock (per prdStckNo, never the
+    // whole option list, which would drop the options left out) and shows the product again.
+    struct Put {
+      std::string path, body;
+    };
+    std::vector<Put> puts;
+    if (item.isSoldOut) {
+      puts.push_back({"/rest/prodstatservice/stat/stopdisplay/" + item.mallGID, ""});
+    } else {
+      const auto body = utf8ToEucKr("<?xml version=\"1.0\" encoding=\"euc-kr\"?><ProductStock><prdNo>" + item.mallGID +
+                                    "</prdNo><prdStckNo>" + item.mallOptID + "</prdStckNo><stckQty>" +
+                                    std::to_string(std::max<std::int64_t>(0, item.stockAmount)) +
+                                    "</stckQty></ProductStock>");
+      puts.push_back({"/rest/prodservices/stockqty/" + item.mallOptID, body.value_or("")});
+      puts.push_back({"/rest/prodstatservice/stat/restartdisplay/" + item.mallGID, ""});
+    }
+    r.success = true;
+    for (const auto& put : puts) {
+      const CallOutcome c = caller_.call(ctx, key, CallKind::Write, [&] {
+        net::HttpRequest request;
+        request.method = "PUT";
+        request.url = settings_.elevenStreetBaseUrl + put.path;
+        request.headers.set("openapikey", account.mapiKey);
+        if (!put.body.empty()) request.headers.set("Content-Type", "text/xml;charset=euc-kr");
+        request.body = put.body;
+        return request;
+      });
+      r.statusCode = c.answer.status;
+      if (c.kind != CallOutcome::Kind::Answered) {
+        const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
+        r.success = false;
+        r.message = itemErrorText(kElevenStreetName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+        break;
+      }
+      MarketFault fault = MarketFault::Unreadable;
+      if (!writeAccepted(c.answer, fault)) {
+        if (fault == MarketFault::KeysRefused || fault == MarketFault::KeyExpired || fault == MarketFault::IpNotAllowed) {
+          return Result::failure(marketErrorText(kElevenStreetName, fault));
+        }
+        r.success = false;
+        r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+        break;
+      }
+    }
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
-                                                                            const std::vector<InvoiceItem>&) {
-  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context&, const Mall& account,
+                                                                            const std::vector<InvoiceItem>& items) {
+  // 11st's dispatch call is keyed by the delivery number (dlvNo), which an order line does not
+  // carry; until the collection keeps it, each line says so.
+  if (account.mapiKey.empty()) {
+    return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  }
+  std::vector<InvoiceResult> results;
+  for (const auto& item : items) {
+    results.push_back(InvoiceResult{item.mallOrderID, false, itemErrorText(kElevenStreetName, ItemFault::Unsupported)});
+  }
+  return Outcome<std::vector<InvoiceResult>>{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live
