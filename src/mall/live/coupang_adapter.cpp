@@ -169,25 +169,16 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
   const std::string path = "/v2/providers/openapi/apis/api/v5/vendors/" + percentEncode(account.mid) + "/ordersheets";
   const TimePoint today = kstDayStart(settings_.now());
 
-  // The window left unfinished by the last call comes first, from its page token; fresh windows
-  // start after it, so it is never read again from its first page.
-  std::vector<ResumePoint> windows;
-  TimePoint first = kstDayStart(since);
-  // A stopped window that has since fallen out of the asked range is forgotten.
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
-    windows.push_back(*resumed);
-    first = std::max(first, resumed->windowTo + days(1));
-  }
-  for (TimePoint from = first; from <= today; from += days(kCoupangMaxWindowDays)) {
-    windows.push_back(ResumePoint{from, std::min(today, from + days(kCoupangMaxWindowDays - 1)), "", ""});
-  }
+  // Whole KST days: each window ends at a midnight, and the query names its first and last day.
+  std::vector<ResumePoint> windows =
+      planWindows(resume_.find(key), kstDayStart(since), today + days(1), days(kCoupangMaxWindowDays));
 
   std::vector<OrderItem> orders;
   bool anyPage = false;
   for (auto& window : windows) {
     while (true) {
       std::string query = "createdAtFrom=" + kstDate(window.windowFrom) + "%2B09:00&createdAtTo=" +
-                          kstDate(window.windowTo) + "%2B09:00&maxPerPage=" + std::to_string(kCoupangPageSize) +
+                          kstDate(window.windowTo - days(1)) + "%2B09:00&maxPerPage=" + std::to_string(kCoupangPageSize) +
                           "&status=" + std::string(kCoupangNewOrderStatus);
       if (!window.token.empty()) query += "&nextToken=" + percentEncode(window.token);
       const CallOutcome call = send(ctx, account, CallKind::Read, "GET", path, query, "");

@@ -158,15 +158,7 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
   const TimePoint now = floor<minutes>(settings_.now());
 
   // No paging: a window cut short by the deadline is asked again whole, first, in the next call.
-  std::vector<ResumePoint> windows;
-  TimePoint first = floor<minutes>(since);
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
-    windows.push_back(*resumed);
-    first = resumed->windowTo;
-  }
-  for (TimePoint from = first; from < now; from += kElevenStreetMaxWindow) {
-    windows.push_back(ResumePoint{from, std::min(now, from + kElevenStreetMaxWindow), "", ""});
-  }
+  std::vector<ResumePoint> windows = planWindows(resume_.find(key), floor<minutes>(since), now, kElevenStreetMaxWindow);
 
   std::vector<OrderItem> orders;
   bool anyWindow = false;

@@ -186,15 +186,7 @@ Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Contex
   const std::string key = accountKey(account);
   const TimePoint now = settings_.now();
 
-  std::vector<ResumePoint> spans;
-  TimePoint first = since;
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= since) {
-    spans.push_back(*resumed);
-    first = resumed->windowTo;
-  }
-  for (TimePoint from = first; from < now; from += kNaverSpan) {
-    spans.push_back(ResumePoint{from, std::min(now, from + kNaverSpan), "", ""});
-  }
+  std::vector<ResumePoint> spans = planWindows(resume_.find(key), since, now, kNaverSpan);
 
   std::vector<OrderItem> orders;
   bool anyPage = false;
