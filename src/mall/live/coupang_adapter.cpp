@@ -1,6 +1,9 @@
 #include "mall/live/coupang_adapter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 
 #include "mall/live/coupang_signature.h"
 #include "mall/live/kst_time.h"
@@ -44,7 +47,7 @@ std::optional<std::int64_t> countAt(const nlohmann::json& obj, std::string_view 
   return wholeNumber(v);
 }
 
-bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderItem>& out) {
+bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderItem>& out, CoupangBoxKeys* keys) {
   const auto boxId = exactIdAt(box, "shipmentBoxId");
   const auto orderId = exactIdAt(box, "orderId");
   const auto orderedAtText = textAt(box, "orderedAt");
@@ -75,6 +78,8 @@ bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderIt
     }
     const std::int64_t left = *shipping - *cancelled - *held;
     if (left < 0) return false;
+    // The invoice call wants every vendor item of the box, cancelled ones included.
+    if (keys) keys->emplace_back(*orderId, *boxId + "/" + *vendorItemId);
     if (left == 0) continue;  // cancelled (or held for cancelling) in full: nothing to ship
     OrderItem item;
     item.mallOrderID = *orderId;
@@ -102,7 +107,7 @@ std::string messageOf(std::string_view body) {
 }  // namespace
 
 std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body, const Mall& account,
-                                                           std::string& nextToken) {
+                                                           std::string& nextToken, CoupangBoxKeys* keys) {
   const auto v = parseJson(body);
   const auto& code = memberOf(v, "code");
   // Samples disagree on the type of `code`; both forms are accepted.
@@ -112,7 +117,7 @@ std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body
   if (!data.is_array() || !token) return std::nullopt;
   std::vector<OrderItem> out;
   for (const auto& box : data) {
-    if (!readBox(box, account, out)) return std::nullopt;
+    if (!readBox(box, account, out, keys)) return std::nullopt;
   }
   nextToken = *token;
   return out;
@@ -174,6 +179,7 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
       planWindows(resume_.find(key), kstDayStart(since), today + days(1), days(kCoupangMaxWindowDays));
 
   std::vector<OrderItem> orders;
+  std::map<std::string, std::vector<std::string>> boxesOfOrder;  // "shipmentBoxId/vendorItemId" per order
   bool anyPage = false;
   for (auto& window : windows) {
     while (true) {
@@ -192,8 +198,11 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
         return Result::failure(marketErrorText(kCoupangName, coupangFault(call.answer.status, call.answer.body)));
       }
       std::string next;
-      auto page = readCoupangOrderPage(call.answer.body, account, next);
+      CoupangBoxKeys keys;
+      auto page = readCoupangOrderPage(call.answer.body, account, next, &keys);
       if (!page) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
+      for (const auto& [orderId, boxItem] : keys) boxesOfOrder[orderId].push_back(boxItem);
+      for (const auto& [orderId, boxItems] : boxesOfOrder) dispatch_.put(key, orderId, boxItems);
       anyPage = true;
       orders.insert(orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
       if (next.empty()) break;
@@ -255,18 +264,62 @@ Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Conte
   return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context&, const Mall& account,
+Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context& ctx, const Mall& account,
                                                                        const std::vector<InvoiceItem>& items) {
-  // Coupang's invoice call needs the shipment box and every vendor item of the order, which an
-  // order line does not carry; until the collection keeps them, each line says so.
+  using Result = Outcome<std::vector<InvoiceResult>>;
   if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
-    return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
   }
+  const std::string path = "/v2/providers/openapi/apis/api/v4/vendors/" + percentEncode(account.mid) + "/orders/invoices";
   std::vector<InvoiceResult> results;
+  // One call per order: its result is the order's, and a lost answer leaves only that order open.
   for (const auto& item : items) {
-    results.push_back(InvoiceResult{item.mallOrderID, false, itemErrorText(kCoupangName, ItemFault::Unsupported)});
+    InvoiceResult r{item.mallOrderID, false, ""};
+    const auto boxItems = dispatch_.find(accountKey(account), item.mallOrderID);
+    if (!boxItems || item.courierCode.empty() || item.trackingNumber.empty()) {
+      r.message = itemErrorText(kCoupangName, boxItems ? ItemFault::MissingId : ItemFault::UnknownOrder);
+      results.push_back(std::move(r));
+      continue;
+    }
+    nlohmann::json dtos = nlohmann::json::array();
+    std::set<std::string> boxes;
+    for (const auto& boxItem : *boxItems) {
+      const auto slash = boxItem.find('/');
+      const std::string box = boxItem.substr(0, slash), vendorItem = boxItem.substr(slash + 1);
+      boxes.insert(box);
+      dtos.push_back({{"shipmentBoxId", std::stoull(box)},
+                      {"orderId", std::stoull(item.mallOrderID)},
+                      {"vendorItemId", std::stoull(vendorItem)},
+                      {"deliveryCompanyCode", item.courierCode},
+                      {"invoiceNumber", item.trackingNumber},
+                      {"splitShipping", false},
+                      {"preSplitShipped", false},
+                      {"estimatedShippingDate", ""}});
+    }
+    const std::string body = nlohmann::json{{"vendorId", account.mid}, {"orderSheetInvoiceApplyDtos", dtos}}.dump();
+    const CallOutcome c = send(ctx, account, CallKind::Write, "POST", path, "", body);
+    if (c.kind != CallOutcome::Kind::Answered) {
+      const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
+      r.message = itemErrorText(kCoupangName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+      results.push_back(std::move(r));
+      continue;
+    }
+    const MarketFault fault = coupangFault(c.answer.status, c.answer.body);
+    if (c.answer.status == 401 || fault == MarketFault::IpNotAllowed || fault == MarketFault::AccountMismatch) {
+      return Result::failure(marketErrorText(kCoupangName, fault));
+    }
+    // Every box of the order must say it succeeded.
+    const auto answer = parseJson(c.answer.body);
+    std::set<std::string> succeeded;
+    for (const auto& entry : memberOf(memberOf(answer, "data"), "responseList")) {
+      const auto box = exactIdAt(entry, "shipmentBoxId");
+      if (box && memberOf(entry, "succeed") == true) succeeded.insert(*box);
+    }
+    r.success = c.answer.status == 200 && std::includes(succeeded.begin(), succeeded.end(), boxes.begin(), boxes.end());
+    if (!r.success) r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+    results.push_back(std::move(r));
   }
-  return Outcome<std::vector<InvoiceResult>>{std::move(results), std::nullopt};
+  return Result{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

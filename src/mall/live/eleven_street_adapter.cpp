@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 #include "mall/live/euc_kr.h"
 #include "mall/live/kst_time.h"
+#include "mall/live/live_json.h"
 #include "mall/live/local_name_xml.h"
 #include "util/strings.h"
 
@@ -64,7 +66,7 @@ std::optional<std::string> field(const XmlElement& row, std::string_view name) {
 
 std::string optionalField(const XmlElement& row, std::string_view name) { return field(row, name).value_or(""); }
 
-bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out) {
+bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out, ElevenStreetDeliveryKeys* keys) {
   const auto ordNo = field(row, "ordNo");
   const auto seq = field(row, "ordPrdSeq");
   const auto qtyText = field(row, "ordQty");
@@ -76,6 +78,7 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   const auto orderedAt = parseKstDateTime(*orderedText);
   if (!qty || *qty < 0 || !price || !orderedAt) return false;
   if (*qty == 0) return true;  // nothing left to ship on this line
+  if (keys) keys->emplace_back(*ordNo + "-" + *seq, optionalField(row, "dlvNo"));
   OrderItem item;
   item.mallOrderID = *ordNo + "-" + *seq;
   item.mallName = account.mName;
@@ -122,7 +125,7 @@ std::string elevenStreetPathTime(TimePoint t) {
 }
 
 std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view body, const Mall& account,
-                                                             MarketFault& fault) {
+                                                             MarketFault& fault, ElevenStreetDeliveryKeys* keys) {
   fault = MarketFault::Unreadable;
   const std::string encoding = declaredXmlEncoding(body);
   const auto text = encoding == "utf-8" ? std::optional<std::string>(std::string(body)) : eucKrToUtf8(body);
@@ -140,7 +143,7 @@ std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view bo
   if (root->name != "orders") return std::nullopt;
   std::vector<OrderItem> out;
   for (const XmlElement* row : root->childrenNamed("order")) {
-    if (!readRow(*row, account, out)) return std::nullopt;
+    if (!readRow(*row, account, out, keys)) return std::nullopt;
   }
   return out;
 }
@@ -185,8 +188,12 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
                              : MarketFault::Unreadable);
     }
     MarketFault fault = MarketFault::Unreadable;
-    auto rows = readElevenStreetOrders(call.answer.body, account, fault);
+    ElevenStreetDeliveryKeys keys;
+    auto rows = readElevenStreetOrders(call.answer.body, account, fault, &keys);
     if (!rows) return fail(fault);
+    for (const auto& [mallOrderID, dlvNo] : keys) {
+      if (!dlvNo.empty()) dispatch_.put(key, mallOrderID, {dlvNo});
+    }
     anyWindow = true;
     orders.insert(orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
   }
@@ -257,18 +264,56 @@ Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::
   return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context&, const Mall& account,
+Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context& ctx,
+                                                                            const Mall& account,
                                                                             const std::vector<InvoiceItem>& items) {
-  // 11st's dispatch call is keyed by the delivery number (dlvNo), which an order line does not
-  // carry; until the collection keeps it, each line says so.
-  if (account.mapiKey.empty()) {
-    return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
-  }
+  using Result = Outcome<std::vector<InvoiceResult>>;
+  if (account.mapiKey.empty()) return Result::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  const std::string key = accountKey(account);
+  const std::string sendDt = elevenStreetPathTime(settings_.now());
+  // Dispatch is per delivery number: lines bundled in one delivery share one call and its result.
+  std::map<std::string, InvoiceResult> byDelivery;
   std::vector<InvoiceResult> results;
   for (const auto& item : items) {
-    results.push_back(InvoiceResult{item.mallOrderID, false, itemErrorText(kElevenStreetName, ItemFault::Unsupported)});
+    InvoiceResult r{item.mallOrderID, false, ""};
+    const auto dlvNo = dispatch_.find(key, item.mallOrderID);
+    const bool pathSafe = integerText(item.courierCode) && !item.trackingNumber.empty() &&
+                          percentEncode(item.trackingNumber) == item.trackingNumber;
+    if (!dlvNo || !pathSafe) {
+      r.message = itemErrorText(kElevenStreetName, dlvNo ? ItemFault::MissingId : ItemFault::UnknownOrder);
+      results.push_back(std::move(r));
+      continue;
+    }
+    const std::string& delivery = dlvNo->front();
+    if (const auto done = byDelivery.find(delivery); done != byDelivery.end()) {
+      results.push_back(InvoiceResult{item.mallOrderID, done->second.success, done->second.message});
+      continue;
+    }
+    const std::string path = "/rest/ordservices/reqdelivery/" + sendDt + "/" + std::string(kElevenStreetParcelMethod) +
+                             "/" + item.courierCode + "/" + item.trackingNumber + "/" + delivery;
+    // A GET, but it dispatches: never sent again once it may have landed.
+    const CallOutcome c = caller_.call(ctx, key, CallKind::Write, [&] {
+      net::HttpRequest request;
+      request.url = settings_.elevenStreetBaseUrl + path;
+      request.headers.set("openapikey", account.mapiKey);
+      return request;
+    });
+    if (c.kind != CallOutcome::Kind::Answered) {
+      const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
+      r.message = itemErrorText(kElevenStreetName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+    } else {
+      MarketFault fault = MarketFault::Unreadable;
+      r.success = writeAccepted(c.answer, fault);
+      if (!r.success && (fault == MarketFault::KeysRefused || fault == MarketFault::KeyExpired ||
+                         fault == MarketFault::IpNotAllowed)) {
+        return Result::failure(marketErrorText(kElevenStreetName, fault));
+      }
+      if (!r.success) r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+    }
+    byDelivery[delivery] = r;
+    results.push_back(std::move(r));
   }
-  return Outcome<std::vector<InvoiceResult>>{std::move(results), std::nullopt};
+  return Result{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

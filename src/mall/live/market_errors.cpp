@@ -54,8 +54,8 @@ std::string itemErrorText(std::string_view market, ItemFault fault) {
     case ItemFault::Refused:
       text.append("마켓이 요청을 거절했습니다. 판매자센터에서 상품/주문 상태를 확인해 주세요.");
       break;
-    case ItemFault::Unsupported:
-      text.append("아직 지원하지 않는 작업입니다. 판매자센터에서 직접 처리해 주세요.");
+    case ItemFault::UnknownOrder:
+      text.append("이 프로그램이 시작된 뒤 수집한 주문이 아니어서 보낼 수 없습니다. 주문을 다시 수집한 뒤 보내 주세요.");
       break;
   }
   return text;

@@ -30,7 +30,7 @@ enum class ItemFault {
   MayHaveLanded,  // no answer or 5xx: the write may have been applied, so it is not sent again
   NotReached,     // the deadline or the rate limit came before this line was sent
   Refused,        // the marketplace answered no for this line
-  Unsupported,    // this marketplace's adapter does not make this write yet
+  UnknownOrder,   // the order was not collected by this program since it started
 };
 
 [[nodiscard]] std::string itemErrorText(std::string_view market, ItemFault fault);

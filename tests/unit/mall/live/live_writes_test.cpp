@@ -172,14 +172,81 @@ TEST(LiveElevenStreetWrites, stockBodyIsEucKrXmlAndSoldOutStopsTheDisplay) {
   EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::Refused));
 }
 
-TEST(LiveWrites, invoicesWithoutTheKeysTheCallNeedsSaySoPerLine) {
-  Fixture<mall::live::CoupangLiveAdapter> coupang;
-  Fixture<mall::live::ElevenStreetLiveAdapter> elevenStreet;
-  const std::vector<mall::InvoiceItem> items{{"1", "CJGLS", "123"}};
-  const auto c = coupang.adapter->uploadInvoices(util::Context::background(), keyed(), items);
-  const auto e = elevenStreet.adapter->uploadInvoices(util::Context::background(), keyed(), items);
-  ASSERT_TRUE(c.ok() && e.ok());
-  EXPECT_FALSE(c.value.at(0).success);
-  EXPECT_FALSE(e.value.at(0).success);
-  EXPECT_TRUE(coupang.market->requests.empty() && elevenStreet.market->requests.empty());
+TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
+  Fixture<mall::live::CoupangLiveAdapter> f;
+  const auto line = [](const char* vendorItemId, int shipping, int cancel) {
+    return std::string(R"({"vendorItemId":)") + vendorItemId + R"(,"sellerProductId":1,"sellerProductItemName":"",
+        "shippingCount":)" + std::to_string(shipping) + R"(,"cancelCount":)" + std::to_string(cancel) +
+           R"(,"holdCountForCancel":0,"salesPrice":1000})";
+  };
+  const auto box = [&](const char* boxId, const char* orderId, const std::string& lines) {
+    return std::string(R"({"shipmentBoxId":)") + boxId + R"(,"orderId":)" + orderId +
+           R"(,"orderedAt":"2026-05-13T09:15:00","orderer":{"name":"a"},
+              "receiver":{"name":"b","safeNumber":"0503","addr1":"c","addr2":""},"orderItems":[)" + lines + "]}";
+  };
+  f.market->serve(200, R"({"code":200,"data":[)" + box("642538970006401429", "900000000000000001",
+                                                         line("3000000001", 1, 0) + "," + line("3000000002", 1, 1)) +
+                           "," + box("642538970006401430", "900000000000000002", line("3000000003", 2, 0)) +
+                           R"(],"nextToken":""})");
+  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+
+  f.market->serve(200, R"({"code":200,"data":{"responseCode":0,"responseList":[
+                           {"shipmentBoxId":642538970006401429,"succeed":true,"resultCode":"OK","retryRequired":false}]}})");
+  f.market->serve(200, R"({"code":200,"data":{"responseCode":99,"responseList":[
+                           {"shipmentBoxId":642538970006401430,"succeed":false,"resultCode":"INVALID_STATUS"}]}})");
+  const auto result = f.adapter->uploadInvoices(util::Context::background(), keyed(),
+                                                {{"900000000000000001", "CJGLS", "123412341234"},
+                                                 {"900000000000000002", "CJGLS", "123412341235"},
+                                                 {"777", "CJGLS", "1"}});
+  ASSERT_TRUE(result.ok()) << *result.error;
+  ASSERT_EQ(f.market->requests.size(), 3u);
+  const auto& sent = f.market->requests[1];
+  EXPECT_EQ(sent.method + " " + live_test::pathOf(sent.url),
+            "POST /v2/providers/openapi/apis/api/v4/vendors/A00012345/orders/invoices");
+  const auto body = nlohmann::json::parse(sent.body);
+  EXPECT_EQ(body["vendorId"], "A00012345");
+  const auto& dtos = body["orderSheetInvoiceApplyDtos"];
+  ASSERT_EQ(dtos.size(), 2u);  // the cancelled line's vendor item goes too
+  EXPECT_EQ(dtos[0]["shipmentBoxId"].get<std::uint64_t>(), 642538970006401429u);
+  EXPECT_EQ(dtos[0]["orderId"].get<std::uint64_t>(), 900000000000000001u);
+  EXPECT_EQ(dtos[1]["vendorItemId"].get<std::uint64_t>(), 3000000002u);
+  EXPECT_EQ(dtos[0]["deliveryCompanyCode"], "CJGLS");
+  EXPECT_EQ(dtos[0]["invoiceNumber"], "123412341234");
+  EXPECT_EQ(dtos[0]["splitShipping"], false);
+  EXPECT_EQ(dtos[0]["estimatedShippingDate"], "");
+  const auto& r = result.value;
+  EXPECT_TRUE(r[0].success);
+  EXPECT_EQ(r[1].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::Refused));
+  EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::UnknownOrder));
+}
+
+TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
+  Fixture<mall::live::ElevenStreetLiveAdapter> f;
+  const auto row = [](const char* ordNo, const char* seq, const char* dlvNo) {
+    return std::string("<order><ordNo>") + ordNo + "</ordNo><ordPrdSeq>" + seq + "</ordPrdSeq><dlvNo>" + dlvNo +
+           "</dlvNo><ordQty>1</ordQty><selPrc>1000</selPrc><ordDt>2026-05-13 09:00:00</ordDt></order>";
+  };
+  f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\">" + row("100", "1", "5001") +
+                           row("100", "2", "5001") + row("101", "1", "5002") + "</ns2:orders>");
+  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+  const std::string ok = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\"><result_code>0</result_code></ns2:orders>";
+  f.market->serve(200, ok);
+  f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><result_code>-3308</result_code></orders>");
+  const auto result = f.adapter->uploadInvoices(util::Context::background(), keyed(),
+                                                {{"100-1", "00034", "600012345678"},
+                                                 {"100-2", "00034", "600012345678"},
+                                                 {"101-1", "00034", "600012345679"},
+                                                 {"101-1", "00034", "60/0"},
+                                                 {"999-1", "00034", "1"}});
+  ASSERT_TRUE(result.ok()) << *result.error;
+  ASSERT_EQ(f.market->requests.size(), 3u);
+  EXPECT_EQ(f.market->requests[1].method, "GET");
+  EXPECT_EQ(live_test::pathOf(f.market->requests[1].url), "/rest/ordservices/reqdelivery/202605131002/01/00034/600012345678/5001");
+  EXPECT_EQ(live_test::pathOf(f.market->requests[2].url), "/rest/ordservices/reqdelivery/202605131002/01/00034/600012345679/5002");
+  const auto& r = result.value;
+  EXPECT_TRUE(r[0].success);
+  EXPECT_TRUE(r[1].success);
+  EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::Refused));
+  EXPECT_EQ(r[3].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::MissingId));
+  EXPECT_EQ(r[4].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::UnknownOrder));
 }
