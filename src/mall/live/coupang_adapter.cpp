@@ -243,8 +243,7 @@ Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Conte
       if (c.kind != CallOutcome::Kind::Answered) {
         r.success = false;
         r.statusCode = c.answer.status;
-        const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
-        r.message = itemErrorText(kCoupangName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+        r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
         break;
       }
       r.statusCode = c.answer.status;
@@ -299,8 +298,7 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
     const std::string body = nlohmann::json{{"vendorId", account.mid}, {"orderSheetInvoiceApplyDtos", dtos}}.dump();
     const CallOutcome c = send(ctx, account, CallKind::Write, "POST", path, "", body);
     if (c.kind != CallOutcome::Kind::Answered) {
-      const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
-      r.message = itemErrorText(kCoupangName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+      r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
       results.push_back(std::move(r));
       continue;
     }

@@ -244,9 +244,8 @@ Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::
       });
       r.statusCode = c.answer.status;
       if (c.kind != CallOutcome::Kind::Answered) {
-        const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
         r.success = false;
-        r.message = itemErrorText(kElevenStreetName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+        r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
         break;
       }
       MarketFault fault = MarketFault::Unreadable;
@@ -299,8 +298,7 @@ Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(cons
       return request;
     });
     if (c.kind != CallOutcome::Kind::Answered) {
-      const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
-      r.message = itemErrorText(kElevenStreetName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+      r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
     } else {
       MarketFault fault = MarketFault::Unreadable;
       r.success = writeAccepted(c.answer, fault);

@@ -288,8 +288,7 @@ Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context
     ItemFault itemFault = ItemFault::Refused;
     bool ok = false;
     if (c.kind != CallOutcome::Kind::Answered) {
-      const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
-      itemFault = notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded;
+      itemFault = unansweredWriteFault(c);
     } else if (c.answer.status == 401 || c.answer.status == 403) {
       return Result::failure(marketErrorText(kNaverName, naverFault(c.answer.status, c.answer.body)));
     } else {
@@ -359,8 +358,7 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
       if (succeeded.contains(r.mallOrderID) && !failed.contains(r.mallOrderID)) {
         r.success = true;
       } else if (c.kind != CallOutcome::Kind::Answered) {
-        const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
-        r.message = itemErrorText(kNaverName, notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded);
+        r.message = itemErrorText(kNaverName, unansweredWriteFault(c));
       } else {
         r.message = itemErrorText(kNaverName, ItemFault::Refused);
       }
