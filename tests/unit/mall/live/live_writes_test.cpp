@@ -8,6 +8,7 @@
 #include "mall/live/coupang_adapter.h"
 #include "mall/live/eleven_street_adapter.h"
 #include "mall/live/euc_kr.h"
+#include "mall/live/live_adapters.h"
 #include "mall/live/naver_adapter.h"
 #include "unit/mall/live/fake_market.h"
 
@@ -249,4 +250,11 @@ TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
   EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::Refused));
   EXPECT_EQ(r[3].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::MissingId));
   EXPECT_EQ(r[4].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::UnknownOrder));
+}
+
+TEST(LiveAdapters, factoriesGiveTheRegistryKeys) {
+  mall::live::LiveSettings settings;  // no client: the platform's
+  EXPECT_EQ(mall::live::newLiveCoupangAdapter(settings)->getMallType(), "COUPANG");
+  EXPECT_EQ(mall::live::newLiveNaverAdapter(settings)->getMallType(), "NAVER_SMARTSTORE");
+  EXPECT_EQ(mall::live::newLiveElevenStreetAdapter(settings)->getMallType(), "11ST");
 }
