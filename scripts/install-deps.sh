@@ -18,6 +18,8 @@ packages=(
   # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
   # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest
+  # libxcrypt's sources: its bcrypt is compiled into the Windows build (Naver's token signature).
+  libxcrypt-source
   # Authenticode signing of Brimvault.exe (BRIMVAULT_SIGNING_CERT) and its test.
   osslsigncode
 )

@@ -1,6 +1,9 @@
 #include "mall/live/coupang_adapter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 
 #include "mall/live/coupang_signature.h"
 #include "mall/live/kst_time.h"
@@ -44,7 +47,7 @@ std::optional<std::int64_t> countAt(const nlohmann::json& obj, std::string_view 
   return wholeNumber(v);
 }
 
-bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderItem>& out) {
+bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderItem>& out, CoupangBoxKeys* keys) {
   const auto boxId = exactIdAt(box, "shipmentBoxId");
   const auto orderId = exactIdAt(box, "orderId");
   const auto orderedAtText = textAt(box, "orderedAt");
@@ -75,6 +78,8 @@ bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderIt
     }
     const std::int64_t left = *shipping - *cancelled - *held;
     if (left < 0) return false;
+    // The invoice call wants every vendor item of the box, cancelled ones included.
+    if (keys) keys->emplace_back(*orderId, *boxId + "/" + *vendorItemId);
     if (left == 0) continue;  // cancelled (or held for cancelling) in full: nothing to ship
     OrderItem item;
     item.mallOrderID = *orderId;
@@ -102,7 +107,7 @@ std::string messageOf(std::string_view body) {
 }  // namespace
 
 std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body, const Mall& account,
-                                                           std::string& nextToken) {
+                                                           std::string& nextToken, CoupangBoxKeys* keys) {
   const auto v = parseJson(body);
   const auto& code = memberOf(v, "code");
   // Samples disagree on the type of `code`; both forms are accepted.
@@ -112,7 +117,7 @@ std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body
   if (!data.is_array() || !token) return std::nullopt;
   std::vector<OrderItem> out;
   for (const auto& box : data) {
-    if (!readBox(box, account, out)) return std::nullopt;
+    if (!readBox(box, account, out, keys)) return std::nullopt;
   }
   nextToken = *token;
   return out;
@@ -169,25 +174,17 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
   const std::string path = "/v2/providers/openapi/apis/api/v5/vendors/" + percentEncode(account.mid) + "/ordersheets";
   const TimePoint today = kstDayStart(settings_.now());
 
-  // The window left unfinished by the last call comes first, from its page token; fresh windows
-  // start after it, so it is never read again from its first page.
-  std::vector<ResumePoint> windows;
-  TimePoint first = kstDayStart(since);
-  // A stopped window that has since fallen out of the asked range is forgotten.
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
-    windows.push_back(*resumed);
-    first = std::max(first, resumed->windowTo + days(1));
-  }
-  for (TimePoint from = first; from <= today; from += days(kCoupangMaxWindowDays)) {
-    windows.push_back(ResumePoint{from, std::min(today, from + days(kCoupangMaxWindowDays - 1)), "", ""});
-  }
+  // Whole KST days: each window ends at a midnight, and the query names its first and last day.
+  std::vector<ResumePoint> windows =
+      planWindows(resume_.find(key), kstDayStart(since), today + days(1), days(kCoupangMaxWindowDays));
 
   std::vector<OrderItem> orders;
+  std::map<std::string, std::vector<std::string>> boxesOfOrder;  // "shipmentBoxId/vendorItemId" per order
   bool anyPage = false;
   for (auto& window : windows) {
     while (true) {
       std::string query = "createdAtFrom=" + kstDate(window.windowFrom) + "%2B09:00&createdAtTo=" +
-                          kstDate(window.windowTo) + "%2B09:00&maxPerPage=" + std::to_string(kCoupangPageSize) +
+                          kstDate(window.windowTo - days(1)) + "%2B09:00&maxPerPage=" + std::to_string(kCoupangPageSize) +
                           "&status=" + std::string(kCoupangNewOrderStatus);
       if (!window.token.empty()) query += "&nextToken=" + percentEncode(window.token);
       const CallOutcome call = send(ctx, account, CallKind::Read, "GET", path, query, "");
@@ -201,8 +198,11 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
         return Result::failure(marketErrorText(kCoupangName, coupangFault(call.answer.status, call.answer.body)));
       }
       std::string next;
-      auto page = readCoupangOrderPage(call.answer.body, account, next);
+      CoupangBoxKeys keys;
+      auto page = readCoupangOrderPage(call.answer.body, account, next, &keys);
       if (!page) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
+      for (const auto& [orderId, boxItem] : keys) boxesOfOrder[orderId].push_back(boxItem);
+      for (const auto& [orderId, boxItems] : boxesOfOrder) dispatch_.put(key, orderId, boxItems);
       anyPage = true;
       orders.insert(orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
       if (next.empty()) break;
@@ -214,14 +214,110 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
   return Result{std::move(orders), std::nullopt};
 }
 
-Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context&, const Mall&,
-                                                               const std::vector<StockItemToSync>&) {
-  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,
+                                                               const std::vector<StockItemToSync>& items) {
+  using Result = Outcome<std::vector<SyncResult>>;
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  std::vector<SyncResult> results;
+  for (const auto& item : items) {
+    SyncResult r{item.gid, item.mallGID, false, 0, "", settings_.now()};
+    if (!exactId(nlohmann::json(item.mallOptID))) {
+      r.message = itemErrorText(kCoupangName, ItemFault::MissingId);
+      results.push_back(std::move(r));
+      continue;
+    }
+    // Sold out stops the sale; a figure sets the quantity and resumes a sale stopped before.
+    const std::string base = "/v2/providers/seller_api/apis/api/v1/marketplace/vendor-items/" + item.mallOptID;
+    std::vector<std::string> paths;
+    if (item.isSoldOut) {
+      paths.push_back(base + "/sales/stop");
+    } else {
+      paths.push_back(base + "/quantities/" + std::to_string(std::max<std::int64_t>(0, item.stockAmount)));
+      paths.push_back(base + "/sales/resume");
+    }
+    r.success = true;
+    for (const auto& path : paths) {
+      const CallOutcome c = send(ctx, account, CallKind::Write, "PUT", path, "", "");
+      if (c.kind != CallOutcome::Kind::Answered) {
+        r.success = false;
+        r.statusCode = c.answer.status;
+        r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
+        break;
+      }
+      r.statusCode = c.answer.status;
+      const MarketFault fault = coupangFault(c.answer.status, c.answer.body);
+      // Refused keys, address or vendor refuse every line alike: the account's error.
+      if (c.answer.status == 401 || fault == MarketFault::IpNotAllowed || fault == MarketFault::AccountMismatch) {
+        return Result::failure(marketErrorText(kCoupangName, fault));
+      }
+      if (c.answer.status != 200 || textAt(parseJson(c.answer.body), "code") != "SUCCESS") {
+        r.success = false;
+        r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+        break;
+      }
+    }
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
-                                                                       const std::vector<InvoiceItem>&) {
-  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kCoupangName, MarketFault::Refused));
+Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const util::Context& ctx, const Mall& account,
+                                                                       const std::vector<InvoiceItem>& items) {
+  using Result = Outcome<std::vector<InvoiceResult>>;
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  const std::string path = "/v2/providers/openapi/apis/api/v4/vendors/" + percentEncode(account.mid) + "/orders/invoices";
+  std::vector<InvoiceResult> results;
+  // One call per order: its result is the order's, and a lost answer leaves only that order open.
+  for (const auto& item : items) {
+    InvoiceResult r{item.mallOrderID, false, ""};
+    const auto boxItems = dispatch_.find(accountKey(account), item.mallOrderID);
+    if (!boxItems || item.courierCode.empty() || item.trackingNumber.empty()) {
+      r.message = itemErrorText(kCoupangName, boxItems ? ItemFault::MissingId : ItemFault::UnknownOrder);
+      results.push_back(std::move(r));
+      continue;
+    }
+    nlohmann::json dtos = nlohmann::json::array();
+    std::set<std::string> boxes;
+    for (const auto& boxItem : *boxItems) {
+      const auto slash = boxItem.find('/');
+      const std::string box = boxItem.substr(0, slash), vendorItem = boxItem.substr(slash + 1);
+      boxes.insert(box);
+      dtos.push_back({{"shipmentBoxId", std::stoull(box)},
+                      {"orderId", std::stoull(item.mallOrderID)},
+                      {"vendorItemId", std::stoull(vendorItem)},
+                      {"deliveryCompanyCode", item.courierCode},
+                      {"invoiceNumber", item.trackingNumber},
+                      {"splitShipping", false},
+                      {"preSplitShipped", false},
+                      {"estimatedShippingDate", ""}});
+    }
+    const std::string body = nlohmann::json{{"vendorId", account.mid}, {"orderSheetInvoiceApplyDtos", dtos}}.dump();
+    const CallOutcome c = send(ctx, account, CallKind::Write, "POST", path, "", body);
+    if (c.kind != CallOutcome::Kind::Answered) {
+      r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
+      results.push_back(std::move(r));
+      continue;
+    }
+    const MarketFault fault = coupangFault(c.answer.status, c.answer.body);
+    if (c.answer.status == 401 || fault == MarketFault::IpNotAllowed || fault == MarketFault::AccountMismatch) {
+      return Result::failure(marketErrorText(kCoupangName, fault));
+    }
+    // Every box of the order must say it succeeded.
+    const auto answer = parseJson(c.answer.body);
+    std::set<std::string> succeeded;
+    for (const auto& entry : memberOf(memberOf(answer, "data"), "responseList")) {
+      const auto box = exactIdAt(entry, "shipmentBoxId");
+      if (box && memberOf(entry, "succeed") == true) succeeded.insert(*box);
+    }
+    r.success = c.answer.status == 200 && std::includes(succeeded.begin(), succeeded.end(), boxes.begin(), boxes.end());
+    if (!r.success) r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mall/live/dispatch_keys.h"
 #include "mall/live/live_settings.h"
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
@@ -38,12 +39,17 @@ class CoupangLiveAdapter final : public MallAdapter {
   LiveSettings settings_;
   MarketCaller caller_;
   ResumePoints resume_;
+  DispatchKeys dispatch_;  // order id -> "shipmentBoxId/vendorItemId" of each of its lines
 };
+
+// (orderId, "shipmentBoxId/vendorItemId") of every line read, for the invoice call.
+using CoupangBoxKeys = std::vector<std::pair<std::string, std::string>>;
 
 // Reads one order-sheet page answer into order lines; the next token ("" on the last page) goes to
 // `nextToken`. nullopt when any part cannot be read.
 [[nodiscard]] std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body, const Mall& account,
-                                                                         std::string& nextToken);
+                                                                         std::string& nextToken,
+                                                                         CoupangBoxKeys* keys = nullptr);
 
 // The fault a non-200 Coupang answer stands for.
 [[nodiscard]] MarketFault coupangFault(int status, std::string_view body);

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 #include "mall/live/euc_kr.h"
 #include "mall/live/kst_time.h"
+#include "mall/live/live_json.h"
 #include "mall/live/local_name_xml.h"
 #include "util/strings.h"
 
@@ -64,7 +66,7 @@ std::optional<std::string> field(const XmlElement& row, std::string_view name) {
 
 std::string optionalField(const XmlElement& row, std::string_view name) { return field(row, name).value_or(""); }
 
-bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out) {
+bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out, ElevenStreetDeliveryKeys* keys) {
   const auto ordNo = field(row, "ordNo");
   const auto seq = field(row, "ordPrdSeq");
   const auto qtyText = field(row, "ordQty");
@@ -76,6 +78,7 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   const auto orderedAt = parseKstDateTime(*orderedText);
   if (!qty || *qty < 0 || !price || !orderedAt) return false;
   if (*qty == 0) return true;  // nothing left to ship on this line
+  if (keys) keys->emplace_back(*ordNo + "-" + *seq, optionalField(row, "dlvNo"));
   OrderItem item;
   item.mallOrderID = *ordNo + "-" + *seq;
   item.mallName = account.mName;
@@ -94,6 +97,26 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   return true;
 }
 
+// A write's answer: ClientMessage with resultCode 200 (products), or result_code 0 (orders).
+bool writeAccepted(const net::HttpResult& answer, MarketFault& fault) {
+  fault = MarketFault::Unreadable;
+  if (answer.status != 200) {
+    fault = MarketFault::Refused;
+    return false;
+  }
+  const std::string encoding = declaredXmlEncoding(answer.body);
+  const auto text = encoding == "utf-8" ? std::optional<std::string>(answer.body) : eucKrToUtf8(answer.body);
+  const auto root = text ? parseLocalNameXml(*text) : std::nullopt;
+  if (!root) return false;
+  const XmlElement* code = root->child("resultCode");
+  if (!code) code = root->child("result_code");
+  const auto value = code ? integerText(code->text) : std::nullopt;
+  if (!value) return false;
+  if (*value == 200 || *value == 0) return true;
+  fault = *value < 0 ? resultFault(*value) : MarketFault::Refused;
+  return false;
+}
+
 }  // namespace
 
 std::string elevenStreetPathTime(TimePoint t) {
@@ -102,7 +125,7 @@ std::string elevenStreetPathTime(TimePoint t) {
 }
 
 std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view body, const Mall& account,
-                                                             MarketFault& fault) {
+                                                             MarketFault& fault, ElevenStreetDeliveryKeys* keys) {
   fault = MarketFault::Unreadable;
   const std::string encoding = declaredXmlEncoding(body);
   const auto text = encoding == "utf-8" ? std::optional<std::string>(std::string(body)) : eucKrToUtf8(body);
@@ -120,7 +143,7 @@ std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view bo
   if (root->name != "orders") return std::nullopt;
   std::vector<OrderItem> out;
   for (const XmlElement* row : root->childrenNamed("order")) {
-    if (!readRow(*row, account, out)) return std::nullopt;
+    if (!readRow(*row, account, out, keys)) return std::nullopt;
   }
   return out;
 }
@@ -138,15 +161,7 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
   const TimePoint now = floor<minutes>(settings_.now());
 
   // No paging: a window cut short by the deadline is asked again whole, first, in the next call.
-  std::vector<ResumePoint> windows;
-  TimePoint first = floor<minutes>(since);
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= first) {
-    windows.push_back(*resumed);
-    first = resumed->windowTo;
-  }
-  for (TimePoint from = first; from < now; from += kElevenStreetMaxWindow) {
-    windows.push_back(ResumePoint{from, std::min(now, from + kElevenStreetMaxWindow), "", ""});
-  }
+  std::vector<ResumePoint> windows = planWindows(resume_.find(key), floor<minutes>(since), now, kElevenStreetMaxWindow);
 
   std::vector<OrderItem> orders;
   bool anyWindow = false;
@@ -173,8 +188,12 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
                              : MarketFault::Unreadable);
     }
     MarketFault fault = MarketFault::Unreadable;
-    auto rows = readElevenStreetOrders(call.answer.body, account, fault);
+    ElevenStreetDeliveryKeys keys;
+    auto rows = readElevenStreetOrders(call.answer.body, account, fault, &keys);
     if (!rows) return fail(fault);
+    for (const auto& [mallOrderID, dlvNo] : keys) {
+      if (!dlvNo.empty()) dispatch_.put(key, mallOrderID, {dlvNo});
+    }
     anyWindow = true;
     orders.insert(orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
   }
@@ -182,14 +201,117 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
   return Result{std::move(orders), std::nullopt};
 }
 
-Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context&, const Mall&,
-                                                                    const std::vector<StockItemToSync>&) {
-  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,
+                                                                    const std::vector<StockItemToSync>& items) {
+  using Result = Outcome<std::vector<SyncResult>>;
+  if (account.mapiKey.empty()) return Result::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  const std::string key = accountKey(account);
+  std::vector<SyncResult> results;
+  for (const auto& item : items) {
+    SyncResult r{item.gid, item.mallGID, false, 0, "", settings_.now()};
+    const bool ids = integerText(item.mallGID) && (item.isSoldOut || integerText(item.mallOptID));
+    if (!ids) {
+      r.message = itemErrorText(kElevenStreetName, ItemFault::MissingId);
+      results.push_back(std::move(r));
+      continue;
+    }
+    // Sold out stops the display; a figure sets the option's stock (per prdStckNo, never the
+    // whole option list, which would drop the options left out) and shows the product again.
+    struct Put {
+      std::string path, body;
+    };
+    std::vector<Put> puts;
+    if (item.isSoldOut) {
+      puts.push_back({"/rest/prodstatservice/stat/stopdisplay/" + item.mallGID, ""});
+    } else {
+      const auto body = utf8ToEucKr("<?xml version=\"1.0\" encoding=\"euc-kr\"?><ProductStock><prdNo>" + item.mallGID +
+                                    "</prdNo><prdStckNo>" + item.mallOptID + "</prdStckNo><stckQty>" +
+                                    std::to_string(std::max<std::int64_t>(0, item.stockAmount)) +
+                                    "</stckQty></ProductStock>");
+      puts.push_back({"/rest/prodservices/stockqty/" + item.mallOptID, body.value_or("")});
+      puts.push_back({"/rest/prodstatservice/stat/restartdisplay/" + item.mallGID, ""});
+    }
+    r.success = true;
+    for (const auto& put : puts) {
+      const CallOutcome c = caller_.call(ctx, key, CallKind::Write, [&] {
+        net::HttpRequest request;
+        request.method = "PUT";
+        request.url = settings_.elevenStreetBaseUrl + put.path;
+        request.headers.set("openapikey", account.mapiKey);
+        if (!put.body.empty()) request.headers.set("Content-Type", "text/xml;charset=euc-kr");
+        request.body = put.body;
+        return request;
+      });
+      r.statusCode = c.answer.status;
+      if (c.kind != CallOutcome::Kind::Answered) {
+        r.success = false;
+        r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
+        break;
+      }
+      MarketFault fault = MarketFault::Unreadable;
+      if (!writeAccepted(c.answer, fault)) {
+        if (fault == MarketFault::KeysRefused || fault == MarketFault::KeyExpired || fault == MarketFault::IpNotAllowed) {
+          return Result::failure(marketErrorText(kElevenStreetName, fault));
+        }
+        r.success = false;
+        r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+        break;
+      }
+    }
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
-                                                                            const std::vector<InvoiceItem>&) {
-  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kElevenStreetName, MarketFault::Refused));
+Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(const util::Context& ctx,
+                                                                            const Mall& account,
+                                                                            const std::vector<InvoiceItem>& items) {
+  using Result = Outcome<std::vector<InvoiceResult>>;
+  if (account.mapiKey.empty()) return Result::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  const std::string key = accountKey(account);
+  const std::string sendDt = elevenStreetPathTime(settings_.now());
+  // Dispatch is per delivery number: lines bundled in one delivery share one call and its result.
+  std::map<std::string, InvoiceResult> byDelivery;
+  std::vector<InvoiceResult> results;
+  for (const auto& item : items) {
+    InvoiceResult r{item.mallOrderID, false, ""};
+    const auto dlvNo = dispatch_.find(key, item.mallOrderID);
+    const bool pathSafe = integerText(item.courierCode) && !item.trackingNumber.empty() &&
+                          percentEncode(item.trackingNumber) == item.trackingNumber;
+    if (!dlvNo || !pathSafe) {
+      r.message = itemErrorText(kElevenStreetName, dlvNo ? ItemFault::MissingId : ItemFault::UnknownOrder);
+      results.push_back(std::move(r));
+      continue;
+    }
+    const std::string& delivery = dlvNo->front();
+    if (const auto done = byDelivery.find(delivery); done != byDelivery.end()) {
+      results.push_back(InvoiceResult{item.mallOrderID, done->second.success, done->second.message});
+      continue;
+    }
+    const std::string path = "/rest/ordservices/reqdelivery/" + sendDt + "/" + std::string(kElevenStreetParcelMethod) +
+                             "/" + item.courierCode + "/" + item.trackingNumber + "/" + delivery;
+    // A GET, but it dispatches: never sent again once it may have landed.
+    const CallOutcome c = caller_.call(ctx, key, CallKind::Write, [&] {
+      net::HttpRequest request;
+      request.url = settings_.elevenStreetBaseUrl + path;
+      request.headers.set("openapikey", account.mapiKey);
+      return request;
+    });
+    if (c.kind != CallOutcome::Kind::Answered) {
+      r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
+    } else {
+      MarketFault fault = MarketFault::Unreadable;
+      r.success = writeAccepted(c.answer, fault);
+      if (!r.success && (fault == MarketFault::KeysRefused || fault == MarketFault::KeyExpired ||
+                         fault == MarketFault::IpNotAllowed)) {
+        return Result::failure(marketErrorText(kElevenStreetName, fault));
+      }
+      if (!r.success) r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+    }
+    byDelivery[delivery] = r;
+    results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

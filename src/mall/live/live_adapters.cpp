@@ -6,16 +6,26 @@
 
 namespace mall::live {
 
+namespace {
+
+// Without a client of its own choosing the product uses the platform's (WinHTTP or libcurl).
+LiveSettings withClient(LiveSettings settings) {
+  if (!settings.http) settings.http = net::makeSystemHttpClient();
+  return settings;
+}
+
+}  // namespace
+
 std::shared_ptr<MallAdapter> newLiveCoupangAdapter(LiveSettings settings) {
-  return std::make_shared<CoupangLiveAdapter>(std::move(settings));
+  return std::make_shared<CoupangLiveAdapter>(withClient(std::move(settings)));
 }
 
 std::shared_ptr<MallAdapter> newLiveNaverAdapter(LiveSettings settings) {
-  return std::make_shared<NaverLiveAdapter>(std::move(settings));
+  return std::make_shared<NaverLiveAdapter>(withClient(std::move(settings)));
 }
 
 std::shared_ptr<MallAdapter> newLiveElevenStreetAdapter(LiveSettings settings) {
-  return std::make_shared<ElevenStreetLiveAdapter>(std::move(settings));
+  return std::make_shared<ElevenStreetLiveAdapter>(withClient(std::move(settings)));
 }
 
 }  // namespace mall::live

@@ -1,5 +1,6 @@
 // The live marketplace adapters, made from one set of settings. Each keeps its own per-account
-// state (call spacing, resume points, Naver tokens) for the life of the process.
+// state (call spacing, resume points, dispatch keys, Naver tokens) for the life of the process.
+// Settings without an HTTP client get the platform's.
 #pragma once
 
 #include <memory>

@@ -25,6 +25,13 @@ struct CallOutcome {
   MarketFault fault = MarketFault::Unavailable;
 };
 
+// Why a write that got no usable answer failed: not sent at all (deadline, or refused with 429
+// before it ran), or sent and perhaps applied (no answer, 5xx).
+[[nodiscard]] inline ItemFault unansweredWriteFault(const CallOutcome& c) {
+  const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
+  return notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded;
+}
+
 class MarketCaller {
  public:
   MarketCaller(const LiveSettings& settings, double callsPerSecond);

@@ -38,4 +38,27 @@ std::string marketErrorText(std::string_view market, MarketFault fault) {
   return text;
 }
 
+std::string itemErrorText(std::string_view market, ItemFault fault) {
+  std::string text(market);
+  text.append(": ");
+  switch (fault) {
+    case ItemFault::MissingId:
+      text.append("마켓 상품/옵션 번호가 없어 보내지 못했습니다. 상품 연동 정보를 확인해 주세요.");
+      break;
+    case ItemFault::MayHaveLanded:
+      text.append("응답을 받지 못했습니다. 반영되었을 수 있으니 판매자센터에서 확인해 주세요.");
+      break;
+    case ItemFault::NotReached:
+      text.append("시간 안에 보내지 못했습니다. 다음 동기화에서 다시 보냅니다.");
+      break;
+    case ItemFault::Refused:
+      text.append("마켓이 요청을 거절했습니다. 판매자센터에서 상품/주문 상태를 확인해 주세요.");
+      break;
+    case ItemFault::UnknownOrder:
+      text.append("이 프로그램이 시작된 뒤 수집한 주문이 아니어서 보낼 수 없습니다. 주문을 다시 수집한 뒤 보내 주세요.");
+      break;
+  }
+  return text;
+}
+
 }  // namespace mall::live

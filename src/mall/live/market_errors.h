@@ -24,6 +24,17 @@ enum class MarketFault {
 // The text for the account's error; `market` is the marketplace's display name ("쿠팡").
 [[nodiscard]] std::string marketErrorText(std::string_view market, MarketFault fault);
 
+// Why one line of a write (stock figure, tracking number) did not go through.
+enum class ItemFault {
+  MissingId,      // the line lacks the marketplace's id the call needs
+  MayHaveLanded,  // no answer or 5xx: the write may have been applied, so it is not sent again
+  NotReached,     // the deadline or the rate limit came before this line was sent
+  Refused,        // the marketplace answered no for this line
+  UnknownOrder,   // the order was not collected by this program since it started
+};
+
+[[nodiscard]] std::string itemErrorText(std::string_view market, ItemFault fault);
+
 inline constexpr std::string_view kCoupangName = "쿠팡";
 inline constexpr std::string_view kNaverName = "스마트스토어";
 inline constexpr std::string_view kElevenStreetName = "11번가";

@@ -1,5 +1,6 @@
 #include "mall/live/naver_adapter.h"
 
+#include <map>
 #include <set>
 
 #include "mall/live/kst_time.h"
@@ -185,15 +186,7 @@ Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Contex
   const std::string key = accountKey(account);
   const TimePoint now = settings_.now();
 
-  std::vector<ResumePoint> spans;
-  TimePoint first = since;
-  if (const auto resumed = resume_.find(key); resumed && resumed->windowTo >= since) {
-    spans.push_back(*resumed);
-    first = resumed->windowTo;
-  }
-  for (TimePoint from = first; from < now; from += kNaverSpan) {
-    spans.push_back(ResumePoint{from, std::min(now, from + kNaverSpan), "", ""});
-  }
+  std::vector<ResumePoint> spans = planWindows(resume_.find(key), since, now, kNaverSpan);
 
   std::vector<OrderItem> orders;
   bool anyPage = false;
@@ -264,14 +257,114 @@ Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Contex
   return Result{std::move(orders), std::nullopt};
 }
 
-Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context&, const Mall&,
-                                                             const std::vector<StockItemToSync>&) {
-  return Outcome<std::vector<SyncResult>>::failure(marketErrorText(kNaverName, MarketFault::Refused));
+Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,
+                                                             const std::vector<StockItemToSync>& items) {
+  using Result = Outcome<std::vector<SyncResult>>;
+  if (account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kNaverName, MarketFault::MissingKeys));
+  }
+  std::vector<SyncResult> results;
+  for (const auto& item : items) results.push_back(SyncResult{item.gid, item.mallGID, false, 0, "", settings_.now()});
+  // One call per origin product with all of its options in this batch; sold out is a stock of 0.
+  std::map<std::string, std::vector<std::size_t>> byProduct;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!exactId(nlohmann::json(items[i].mallGID)) || !exactId(nlohmann::json(items[i].mallOptID))) {
+      results[i].message = itemErrorText(kNaverName, ItemFault::MissingId);
+    } else {
+      byProduct[items[i].mallGID].push_back(i);
+    }
+  }
+  for (const auto& [product, lines] : byProduct) {
+    nlohmann::json combinations = nlohmann::json::array();
+    for (const std::size_t i : lines) {
+      const std::int64_t stock = items[i].isSoldOut ? 0 : std::max<std::int64_t>(0, items[i].stockAmount);
+      combinations.push_back({{"id", std::stoll(items[i].mallOptID)}, {"stockQuantity", stock}});
+    }
+    const std::string body = nlohmann::json{{"optionInfo", {{"optionCombinations", combinations}}}}.dump();
+    std::optional<MarketFault> fault;
+    const CallOutcome c = call(ctx, account, CallKind::Write, "PUT",
+                               "/external/v1/products/origin-products/" + product + "/option-stock", body, fault);
+    if (fault) return Result::failure(marketErrorText(kNaverName, *fault));
+    ItemFault itemFault = ItemFault::Refused;
+    bool ok = false;
+    if (c.kind != CallOutcome::Kind::Answered) {
+      itemFault = unansweredWriteFault(c);
+    } else if (c.answer.status == 401 || c.answer.status == 403) {
+      return Result::failure(marketErrorText(kNaverName, naverFault(c.answer.status, c.answer.body)));
+    } else {
+      ok = c.answer.status == 200;
+    }
+    for (const std::size_t i : lines) {
+      results[i].success = ok;
+      results[i].statusCode = c.answer.status;
+      if (!ok) results[i].message = itemErrorText(kNaverName, itemFault);
+    }
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
-Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util::Context&, const Mall&,
-                                                                     const std::vector<InvoiceItem>&) {
-  return Outcome<std::vector<InvoiceResult>>::failure(marketErrorText(kNaverName, MarketFault::Refused));
+Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util::Context& ctx, const Mall& account,
+                                                                     const std::vector<InvoiceItem>& items) {
+  using Result = Outcome<std::vector<InvoiceResult>>;
+  if (account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kNaverName, MarketFault::MissingKeys));
+  }
+  std::vector<InvoiceResult> results;
+  for (const auto& item : items) results.push_back(InvoiceResult{item.mallOrderID, false, ""});
+  std::string dispatchDate = naverQueryTime(settings_.now());
+  dispatchDate.replace(dispatchDate.find("%2B"), 3, "+");  // JSON carries the offset as written
+  std::vector<std::size_t> sendable;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!exactId(nlohmann::json(items[i].mallOrderID)) || items[i].courierCode.empty() ||
+        items[i].trackingNumber.empty()) {
+      results[i].message = itemErrorText(kNaverName, ItemFault::MissingId);
+    } else {
+      sendable.push_back(i);
+    }
+  }
+  for (std::size_t at = 0; at < sendable.size(); at += kNaverDispatchBatch) {
+    const std::size_t end = std::min(sendable.size(), at + kNaverDispatchBatch);
+    nlohmann::json orders = nlohmann::json::array();
+    for (std::size_t k = at; k < end; ++k) {
+      const auto& item = items[sendable[k]];
+      orders.push_back({{"productOrderId", item.mallOrderID},
+                        {"deliveryMethod", "DELIVERY"},
+                        {"deliveryCompanyCode", item.courierCode},
+                        {"trackingNumber", item.trackingNumber},
+                        {"dispatchDate", dispatchDate}});
+    }
+    std::optional<MarketFault> fault;
+    const CallOutcome c = call(ctx, account, CallKind::Write, "POST",
+                               "/external/v1/pay-order/seller/product-orders/dispatch",
+                               nlohmann::json{{"dispatchProductOrders", orders}}.dump(), fault);
+    if (fault) return Result::failure(marketErrorText(kNaverName, *fault));
+    if (c.kind == CallOutcome::Kind::Answered && (c.answer.status == 401 || c.answer.status == 403)) {
+      return Result::failure(marketErrorText(kNaverName, naverFault(c.answer.status, c.answer.body)));
+    }
+    std::set<std::string> succeeded, failed;
+    if (c.kind == CallOutcome::Kind::Answered && c.answer.status == 200) {
+      // HTTP 200 may still carry failures: each product order is judged by the lists.
+      const auto answer = parseJson(c.answer.body);
+      const auto& data = memberOf(answer, "data");
+      for (const auto& id : memberOf(data, "successProductOrderIds")) {
+        if (auto s = exactId(id)) succeeded.insert(*s);
+      }
+      for (const auto& info : memberOf(data, "failProductOrderInfos")) {
+        if (auto s = exactIdAt(info, "productOrderId")) failed.insert(*s);
+      }
+    }
+    for (std::size_t k = at; k < end; ++k) {
+      auto& r = results[sendable[k]];
+      if (succeeded.contains(r.mallOrderID) && !failed.contains(r.mallOrderID)) {
+        r.success = true;
+      } else if (c.kind != CallOutcome::Kind::Answered) {
+        r.message = itemErrorText(kNaverName, unansweredWriteFault(c));
+      } else {
+        r.message = itemErrorText(kNaverName, ItemFault::Refused);
+      }
+    }
+  }
+  return Result{std::move(results), std::nullopt};
 }
 
 }  // namespace mall::live

@@ -16,6 +16,7 @@ namespace mall::live {
 
 inline constexpr int kNaverPageSize = 300;         // limitCount and the details batch both top out at 300
 inline constexpr std::chrono::hours kNaverSpan{24};  // one lastChangedFrom..lastChangedTo span
+inline constexpr std::size_t kNaverDispatchBatch = 30;  // product orders per dispatch call
 
 class NaverLiveAdapter final : public MallAdapter {
  public:

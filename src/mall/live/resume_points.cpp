@@ -2,6 +2,17 @@
 
 namespace mall::live {
 
+std::vector<ResumePoint> planWindows(const std::optional<ResumePoint>& resumed, TimePoint from, TimePoint to,
+                                     TimePoint::duration span) {
+  std::vector<ResumePoint> windows;
+  if (resumed && resumed->windowTo >= from) {
+    windows.push_back(*resumed);
+    from = resumed->windowTo;
+  }
+  for (; from < to; from += span) windows.push_back(ResumePoint{from, std::min(to, from + span), "", ""});
+  return windows;
+}
+
 std::optional<ResumePoint> ResumePoints::find(const std::string& account) const {
   std::lock_guard lock(mu_);
   const auto it = points_.find(account);

@@ -1,4 +1,4 @@
-// Per-account call spacing with an injected clock, and the KST time texts the adapters send.
+// Call spacing with an injected clock, window planning, KST time texts and exact ids.
 #include "mall/live/rate_limiter.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "mall/live/kst_time.h"
 #include "mall/live/live_json.h"
+#include "mall/live/resume_points.h"
 
 namespace {
 
@@ -107,4 +108,23 @@ TEST(LiveJson, keepsIdsExact) {
   EXPECT_EQ(mall::live::exactIdAt(v, "text"), "9007199254740993");
   for (const char* k : {"neg", "float", "word", "absent"}) EXPECT_FALSE(mall::live::exactIdAt(v, k).has_value()) << k;
   EXPECT_TRUE(mall::live::parseJson("{").is_discarded());
+}
+
+TEST(LiveResumePoints, windowsContinueAfterTheOneLeftUnfinished) {
+  using mall::live::ResumePoint;
+  const mall::TimePoint t0 = std::chrono::sys_days{std::chrono::year{2026} / 5 / 1};
+  const auto plan = [](const std::optional<ResumePoint>& resumed, mall::TimePoint from, mall::TimePoint to) {
+    std::vector<std::pair<mall::TimePoint, std::string>> out;
+    for (const auto& w : mall::live::planWindows(resumed, from, to, 24h)) out.emplace_back(w.windowFrom, w.token);
+    return out;
+  };
+  using Plan = std::vector<std::pair<mall::TimePoint, std::string>>;
+  EXPECT_EQ(plan(std::nullopt, t0, t0 + 50h), (Plan{{t0, ""}, {t0 + 24h, ""}, {t0 + 48h, ""}}));
+  EXPECT_EQ(mall::live::planWindows(std::nullopt, t0, t0 + 50h, 24h).back().windowTo, t0 + 50h);
+  EXPECT_TRUE(plan(std::nullopt, t0, t0).empty());
+  // The unfinished window first, then fresh ones from its end: never its first page again.
+  const ResumePoint cut{t0, t0 + 24h, "page-3", ""};
+  EXPECT_EQ(plan(cut, t0 + 1h, t0 + 30h), (Plan{{t0, "page-3"}, {t0 + 24h, ""}}));
+  // Fallen out of the asked range: forgotten.
+  EXPECT_EQ(plan(cut, t0 + 25h, t0 + 30h), (Plan{{t0 + 25h, ""}}));
 }
