@@ -273,6 +273,14 @@ if [ "${BENCH_WORKER:-1}" = 1 ]; then
   bash "$root/bench/worker_cycle.sh" || echo "bench: the worker cycle run failed (see above)" >&2
 fi
 
+# --- live marketplaces -----------------------------------------------------------------------------
+# One cycle over 200 live accounts, three pages each, against the marketplace stand-in at 50 ms a
+# call (bench/live_cycle.sh; its own stand-in on a port of its own).
+if [ "${BENCH_LIVE:-1}" = 1 ]; then
+  echo
+  bash "$root/bench/live_cycle.sh" || echo "bench: the live cycle run failed (see above)" >&2
+fi
+
 # --- load, soak and many connections -------------------------------------------------------------
 # 1,000 idle and trickling connections, a 100,000-request soak and a 1 GB upload through the proxy
 # (bench/soak.sh, its own product and cloud on the same ports, so the ones above stop first).

@@ -62,32 +62,6 @@ else
   startStandIn brimvault-marketplaces "$marketsPort" --new-order-every 60
 fi
 
-# Hands each account of `brimvault-marketplaces --print-accounts` (one JSON object a line) to the
-# product's key route. The keys go through stdin, never the command line or the terminal.
-storeMarketplaceKeys() {
-  for _ in $(seq 100); do
-    listening 18583 && break
-    sleep 0.1
-  done
-  local stored=0 line status
-  while IFS= read -r line; do
-    line=${line%,}
-    [[ $line == "{"* ]] || continue
-    status=$(printf '%s' "$line" | curl -s -o /dev/null -w '%{http_code}' -X POST \
-      -H 'Content-Type: application/json' --data-binary @- "$page/api/local/mall-keys") || status=000
-    if [ "$status" = 404 ]; then
-      echo "run: this build has no key route yet (/api/local/mall-keys answered 404); the live accounts stay without keys"
-      return
-    fi
-    if [[ $status == 2* ]]; then
-      stored=$((stored + 1))
-    else
-      echo "run: the key route refused a marketplace account (HTTP $status)" >&2
-    fi
-  done < <("$bin/brimvault-marketplaces" --print-accounts)
-  echo "stored marketplace keys for $stored accounts"
-}
-
 if listening 18583; then
   echo "run: the product already runs at $page; this start brings its window to the front and ends"
 fi
@@ -100,7 +74,8 @@ else
   echo "Brimvault WorkStation: open $page in a browser (no display for an app window here)"
 fi
 echo "debug log: ${TMPDIR:-/tmp}/brimvault_client_debug.log; Ctrl-C stops the product and the cloud"
-storeMarketplaceKeys
+# The stand-in's live accounts get their keys on this workstation, so collection goes through signed calls.
+bash scripts/store-marketplace-keys.sh "$bin/brimvault-marketplaces" || echo "run: not every marketplace key was stored (see above)" >&2
 
 # When either program ends, the other one is stopped too.
 status=0

@@ -26,6 +26,7 @@
 #include "util/logger.h"
 #include "util/strings.h"
 #include "worker/control_routes.h"
+#include "worker/live_selection.h"
 #include "worker/mall_collector_worker.h"
 
 namespace app {
@@ -148,12 +149,29 @@ bool appWindowOpen() {
                      [](const char* title) { return platform::windowTitledExists(title); });
 }
 
+// The accounts collected from the marketplaces themselves: those this PC holds keys for, through
+// the build's marketplace URLs.
+worker::LiveAccountResolver liveAccountsOf(std::shared_ptr<const mall::KeyStore> keys) {
+  mall::live::LiveSettings settings;
+  settings.coupangBaseUrl = std::string(app::kCoupangBaseUrl);
+  settings.naverBaseUrl = std::string(app::kNaverBaseUrl);
+  settings.elevenStreetBaseUrl = std::string(app::kElevenStreetBaseUrl);
+  settings.http = net::makeSystemHttpClient();
+  return worker::liveAccountsFrom(std::move(keys), worker::newLiveAdapters(settings));
+}
+
 // Steps after the bind; any fault thrown here reaches the crash handler.
 void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded, const StartupOptions& options) {
+  // The state folder: the page's state file and the marketplace keys this PC holds.
+  const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
+  (void)platform::makeDirs(stateDir, host::kStateDirMode);
+  const auto mallKeys =
+      std::make_shared<mall::KeyStore>(platform::joinPath(stateDir, std::string(mall::kKeysFileName)));
+
   // Step 8: the collector worker, running for the life of the process. Held through a pointer that
   // is never deleted, so no exit path destroys the worker and waits for its threads or a cycle.
-  static const auto* const collectorHolder =
-      new std::shared_ptr<worker::MallCollectorWorker>(worker::newMallCollectorWorker(std::string(kCloudBaseUrl)));
+  static const auto* const collectorHolder = new std::shared_ptr<worker::MallCollectorWorker>(
+      worker::newMallCollectorWorker(std::string(kCloudBaseUrl), liveAccountsOf(mallKeys)));
   const std::shared_ptr<worker::MallCollectorWorker> collector = *collectorHolder;
   collector->start();
 
@@ -166,10 +184,6 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
 
   // The route table and everything it serves live as long as the process.
   static net::Router mux;
-  const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
-  (void)platform::makeDirs(stateDir, host::kStateDirMode);
-  const auto mallKeys =
-      std::make_shared<mall::KeyStore>(platform::joinPath(stateDir, std::string(mall::kKeysFileName)));
   host::RouteDeps deps;
   deps.ui = std::move(*ui);
   deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse(std::string(kCloudBaseUrl)));

@@ -71,8 +71,9 @@ struct Outcome {
   static Outcome failure(std::string message) { return Outcome{T{}, std::move(message)}; }
 };
 
-// One marketplace. Adapters keep no state between calls and may be called from several threads
-// at once; the token carries the caller's deadline.
+// One marketplace. Adapters may be called from several threads at once; the token carries the
+// caller's deadline. The simulated adapters keep no state between calls; the live ones keep, per
+// account and behind their own locks, their call spacing, tokens and where a window stopped.
 class MallAdapter {
  public:
   virtual ~MallAdapter() = default;

@@ -32,9 +32,11 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
          "변동이 100% 차단됩니다.");
 }
 
-std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL) {
+std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
+                                                            LiveAccountResolver liveAccounts) {
   WorkerOptions options;
   options.cloudBaseURL = cloudBaseURL;
+  options.liveAccounts = std::move(liveAccounts);
   return std::make_shared<MallCollectorWorker>(std::move(options));
 }
 

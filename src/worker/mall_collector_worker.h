@@ -100,7 +100,9 @@ class MallCollectorWorker {
   std::thread scheduler_;
 };
 
-// The product's worker: the simulated marketplaces, libcurl and the fixed timings.
-[[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL);
+// The product's worker: the live accounts given, the simulated marketplaces for every other
+// account, libcurl and the fixed timings.
+[[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
+                                                                        LiveAccountResolver liveAccounts = {});
 
 }  // namespace worker

@@ -82,7 +82,9 @@ bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderIt
     if (keys) keys->emplace_back(*orderId, *boxId + "/" + *vendorItemId);
     if (left == 0) continue;  // cancelled (or held for cancelling) in full: nothing to ship
     OrderItem item;
-    item.mallOrderID = *orderId;
+    // One number per order line: the cloud keeps an order number once, and an order's lines are
+    // its vendor items. The order number comes first, so staff find it by Coupang's number.
+    item.mallOrderID = *orderId + "-" + *vendorItemId;
     item.mallName = account.mName;
     // The seller's own code when the item has one: that is what the ERP knows the goods by.
     item.productCode = sku->empty() ? *sellerProductId : *sku;
@@ -274,7 +276,9 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
   // One call per order: its result is the order's, and a lost answer leaves only that order open.
   for (const auto& item : items) {
     InvoiceResult r{item.mallOrderID, false, ""};
-    const auto boxItems = dispatch_.find(accountKey(account), item.mallOrderID);
+    // "<orderId>-<vendorItemId>" as collected: the invoice goes to the whole order.
+    const std::string orderId = item.mallOrderID.substr(0, item.mallOrderID.find('-'));
+    const auto boxItems = dispatch_.find(accountKey(account), orderId);
     if (!boxItems || item.courierCode.empty() || item.trackingNumber.empty()) {
       r.message = itemErrorText(kCoupangName, boxItems ? ItemFault::MissingId : ItemFault::UnknownOrder);
       results.push_back(std::move(r));
@@ -287,7 +291,7 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
       const std::string box = boxItem.substr(0, slash), vendorItem = boxItem.substr(slash + 1);
       boxes.insert(box);
       dtos.push_back({{"shipmentBoxId", std::stoull(box)},
-                      {"orderId", std::stoull(item.mallOrderID)},
+                      {"orderId", std::stoull(orderId)},
                       {"vendorItemId", std::stoull(vendorItem)},
                       {"deliveryCompanyCode", item.courierCode},
                       {"invoiceNumber", item.trackingNumber},

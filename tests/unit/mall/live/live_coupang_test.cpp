@@ -142,7 +142,7 @@ TEST(LiveCoupangAdapter, followsNextTokenUnchangedAndMapsLines) {
 
   const auto& items = result.value;
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].mallOrderID, "642538970006401437");  // beyond 2^53, kept exact
+  EXPECT_EQ(items[0].mallOrderID, "642538970006401437-90071992547409931");  // beyond 2^53, kept exact; one per line
   EXPECT_EQ(items[0].quantity, 1);                         // 3 - 1 cancelled - 1 held for cancelling
   EXPECT_EQ(items[0].productCode, "SKU-7");
   EXPECT_EQ(items[0].optionName, "블랙 500ml");
@@ -153,11 +153,11 @@ TEST(LiveCoupangAdapter, followsNextTokenUnchangedAndMapsLines) {
   EXPECT_EQ(items[0].address, "서울시 강남구 테헤란로 1 101동 202호");
   EXPECT_EQ(items[0].mallName, "쿠팡 실연동");
   EXPECT_EQ(items[0].orderedAt, mall::live::fromKst({2026, 5, 13, 9, 15, 0, 0}));
-  EXPECT_EQ(items[1].mallOrderID, "642538970006401437");
+  EXPECT_EQ(items[1].mallOrderID, "642538970006401437-90071992547409933");  // the cancelled line left out
   EXPECT_EQ(items[1].quantity, 2);
   EXPECT_EQ(items[1].productCode, "1000123");  // no seller code: Coupang's product id
   EXPECT_DOUBLE_EQ(items[1].orderPrice, 9900);
-  EXPECT_EQ(items[2].mallOrderID, "9007199254740993");
+  EXPECT_EQ(items[2].mallOrderID, "9007199254740993-1");
 }
 
 TEST(LiveCoupangAdapter, refusalsBecomeTheSellersErrorWithoutSecrets) {
@@ -235,7 +235,7 @@ TEST(LiveCoupangAdapter, deadlineMidWindowGivesThePagesReadAndContinuesFromTheTo
   const auto cut = f.fetch(first);
   ASSERT_TRUE(cut.ok()) << *cut.error;
   ASSERT_EQ(cut.value.size(), 1u);
-  EXPECT_EQ(cut.value[0].mallOrderID, "11");
+  EXPECT_EQ(cut.value[0].mallOrderID, "11-1");
 
   // The next call starts at page 2 of the same window; the window is not read from page 1 again.
   f.market->serve(200, page(box("12", line("1", 1, 0, 0)), ""));
@@ -244,7 +244,7 @@ TEST(LiveCoupangAdapter, deadlineMidWindowGivesThePagesReadAndContinuesFromTheTo
   ASSERT_EQ(f.market->requests.size(), 3u);
   EXPECT_TRUE(live_test::queryOf(f.market->requests[2].url).ends_with("&nextToken=T-2"));
   ASSERT_EQ(next.value.size(), 1u);
-  EXPECT_EQ(next.value[0].mallOrderID, "12");
+  EXPECT_EQ(next.value[0].mallOrderID, "12-1");
 
   // Once finished, the following call reads the window from its start.
   f.market->serve(200, page("", ""));

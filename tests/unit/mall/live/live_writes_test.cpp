@@ -196,8 +196,8 @@ TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
   f.market->serve(200, R"({"code":200,"data":{"responseCode":99,"responseList":[
                            {"shipmentBoxId":642538970006401430,"succeed":false,"resultCode":"INVALID_STATUS"}]}})");
   const auto result = f.adapter->uploadInvoices(util::Context::background(), keyed(),
-                                                {{"900000000000000001", "CJGLS", "123412341234"},
-                                                 {"900000000000000002", "CJGLS", "123412341235"},
+                                                {{"900000000000000001-3000000001", "CJGLS", "123412341234"},
+                                                 {"900000000000000002-3000000003", "CJGLS", "123412341235"},
                                                  {"777", "CJGLS", "1"}});
   ASSERT_TRUE(result.ok()) << *result.error;
   ASSERT_EQ(f.market->requests.size(), 3u);
