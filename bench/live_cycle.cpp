@@ -1,7 +1,8 @@
 // Benchmark of one collection cycle over live accounts: the marketplace stand-in answers every call
 // after a fixed latency and holds several pages of orders per account; the live adapters sign,
 // page and keep their marketplace's call rate; the tests' fake cloud takes the hand-over. Prints the
-// cycle time against the ideal given 24 accounts at once and the rate limit, and the peak memory.
+// cycle time against the ideal given 24 accounts at once and the rate limit, and the peak memory of
+// the collector (the fake cloud runs in a child process of its own).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,15 +104,29 @@ int main(int argc, char** argv) {
       listed.push_back({k->mName, "쿠팡", "COUPANG"});
     }
   }
-  testing_support::FakeCloud cloud;
-  cloud.scriptMalls({testing_support::CloudAnswer::json(200, testing_support::mallListJson(listed))});
+  // The fake cloud runs in a child process, so the figures below are the collector's alone.
+  int urlPipe[2];
+  if (::pipe(urlPipe) != 0) return 1;
+  const pid_t cloudChild = ::fork();
+  if (cloudChild == 0) {
+    testing_support::FakeCloud cloud;
+    cloud.scriptMalls({testing_support::CloudAnswer::json(200, testing_support::mallListJson(listed))});
+    const std::string url = cloud.baseUrl() + "\n";
+    (void)!::write(urlPipe[1], url.data(), url.size());
+    for (;;) ::pause();  // serves until the parent ends it
+  }
+  ::close(urlPipe[1]);
+  std::string cloudUrl;
+  char c = 0;
+  while (::read(urlPipe[0], &c, 1) == 1 && c != '\n') cloudUrl += c;
+  ::close(urlPipe[0]);
 
   mall::live::LiveSettings settings;
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   settings.coupangBaseUrl = settings.naverBaseUrl = settings.elevenStreetBaseUrl = base;
   settings.http = net::makeSystemHttpClient();
   worker::WorkerOptions options;
-  options.cloudBaseURL = cloud.baseUrl();
+  options.cloudBaseURL = cloudUrl;
   options.liveAccounts = worker::liveAccountsFrom(keys, worker::newLiveAdapters(settings));
   worker::MallCollectorWorker w(std::move(options));
 
@@ -124,24 +139,44 @@ int main(int argc, char** argv) {
   std::printf("live cycle: %d Coupang accounts, %d pages each, %d ms per call, %.0f calls/s per account, %d slots\n",
               n, pages, latencyMs, mall::live::kCoupangCallsPerSecond, worker::kCollectSlots);
   const long rssBefore = statusKb("VmRSS");
+  // The peak from here on only (writing 5 to clear_refs resets VmHWM to the current RSS).
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
   const auto start = Clock::now();
   w.executeSyncCycle();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const auto status = w.getStatus();
   long failed = 0;
   for (const auto& r : status.lastCycleMalls) failed += r.fetchOk ? 0 : 1;
-  const long expected = static_cast<long>(n) * ordersPerAccount;
+
+  const double peakMb = statusKb("VmHWM") / 1024.0;
+  // The new lines the stand-in holds for these accounts: what the cycle should hand over (read after
+  // the memory figures, which its big answer would spoil).
+  long expected = 0;
+  {
+    const std::string orders = runAndRead("curl -s 'http://127.0.0.1:" + std::to_string(port) +
+                                          "/__marketplaces/orders?marketplace=COUPANG'");
+    const auto doc = nlohmann::json::parse(orders, nullptr, false);
+    if (doc.is_object()) {
+      for (const auto& l : doc["orders"]) {
+        expected += l["status"] == "ACCEPT" && l["qty"].get<int>() > l["cancel_count"].get<int>() ? 1 : 0;
+      }
+    }
+  }
 
   std::printf("cycle                 %10.1f ms   (ideal %.0f ms)\n", ms, idealMs);
   std::printf("ratio to ideal        %10.3fx   (goal <= 1.10x: %s)\n", ms / idealMs, ms / idealMs <= 1.1 ? "met" : "MISSED");
-  std::printf("orders handed over    %10ld      (expected %ld; accounts failed: %ld)\n",
+  std::printf("order lines handed over %8ld      (new lines at the stand-in %ld; accounts failed: %ld)\n",
               static_cast<long>(status.ordersCount), expected, failed);
   std::printf("RSS before the cycle  %10.1f MB\n", rssBefore / 1024.0);
-  const double peakMb = statusKb("VmHWM") / 1024.0;
   std::printf("peak RSS (VmHWM)      %10.1f MB   (goal < 40 MB: %s)\n", peakMb, peakMb < 40 ? "met" : "MISSED");
 
   ::kill(child, SIGTERM);
   ::waitpid(child, nullptr, 0);
+  ::kill(cloudChild, SIGTERM);
+  ::waitpid(cloudChild, nullptr, 0);
   (void)std::system(("rm -rf '" + std::string(folder) + "'").c_str());
   return status.ordersCount == expected ? 0 : 2;
 }

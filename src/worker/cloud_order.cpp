@@ -44,11 +44,15 @@ json::Sorted toJson(const CloudOrder& o) {
 }
 
 std::string encodeHandOverBody(const std::string& mode, const std::vector<CloudOrder>& orders) {
-  json::Sorted body;
-  body["mode"] = mode;
-  body["orders"] = json::Sorted::array();
-  for (const auto& o : orders) body["orders"].push_back(toJson(o));
-  return json::encode(body);
+  // The bytes of {"mode":...,"orders":[...]} written order by order: a tree of every order first
+  // would take several times the text's memory at a large cycle's end.
+  std::string out = "{\"mode\":" + json::quote(mode) + ",\"orders\":[";
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    if (i > 0) out += ',';
+    out += json::encode(toJson(orders[i]));
+  }
+  out += "]}";
+  return out;
 }
 
 }  // namespace worker
