@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "soak_proc.h"
 #include "mall/adapter_manager.h"
 #include "mall/keys/key_store.h"
 #include "mall/live/live_settings.h"
@@ -34,15 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long statusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-  }
-  return 0;
-}
+long statusKb(const char* field) { return static_cast<long>(bench::procStatus(::getpid(), field)); }
 
 int argOr(int argc, char** argv, int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; }
 

@@ -13,44 +13,20 @@
 #include <nlohmann/json.hpp>
 
 #include "process/process_harness.h"
+#include "process/worker_calls.h"
 #include "support/raw_http.h"
 
 using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
+using testing_support::cyclesEnded;
+using testing_support::getJson;
+using testing_support::workerStatus;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
 constexpr unsigned short kCloudPort = 18600;
-constexpr const char* kCycleEnd = "■ 수집 사이클 완료";
-
-nlohmann::json getJson(unsigned short port, const std::string& target) {
-  auto a = testing_support::request(port, "GET", target);
-  return a && a->status == 200 ? nlohmann::json::parse(a->body, nullptr, false) : nlohmann::json();
-}
-
-nlohmann::json workerStatus() { return getJson(kPort, "/api/local/worker/status"); }
-
-int cyclesEnded(const nlohmann::json& status) {
-  int n = 0;
-  if (!status.is_object()) return 0;
-  for (const auto& line : status["logs"]) n += line.get<std::string>().find(kCycleEnd) != std::string::npos ? 1 : 0;
-  return n;
-}
-
-// Triggers a cycle and waits for its closing line; the status afterwards, or null on time-out.
-nlohmann::json runCycle() {
-  const int before = cyclesEnded(workerStatus());
-  if (!testing_support::request(kPort, "POST", "/api/local/worker/trigger")) return {};
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto status = workerStatus();
-    if (cyclesEnded(status) > before && status["state"] == "IDLE") return status;
-    std::this_thread::sleep_for(20ms);
-  }
-  return {};
-}
 
 bool plantDelay(const std::string& method, const std::string& path, int delayMs) {
   const nlohmann::json fault{{"method", method}, {"path", path}, {"delay_ms", delayMs}, {"times", 1}};
@@ -81,7 +57,7 @@ TEST(CollectorKill, killedInTheMiddleOfACycleItCollectsAgainWithoutDuplicateOrde
     ProductProcess product(BRIMVAULT_EXE, productEnv);
     ASSERT_TRUE(testing_support::waitForPort(kPort, 15s)) << "start " << kill;
     // Started again after a kill, it runs a whole cycle and hands its orders over.
-    const auto clean = runCycle();
+    const auto clean = testing_support::runCycle(20s);
     ASSERT_TRUE(clean.is_object()) << "start " << kill << ": no cycle ended";
     EXPECT_EQ(clean["last_error"], "") << "start " << kill << ": " << clean.dump();
     handedOver += clean["orders_count"].get<std::int64_t>();

@@ -12,42 +12,19 @@
 #include <nlohmann/json.hpp>
 
 #include "process/process_harness.h"
+#include "process/worker_calls.h"
 #include "support/raw_http.h"
 
 using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
+using testing_support::getJson;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
 constexpr unsigned short kCloudPort = 18600;
 constexpr unsigned short kMarketsPort = 18620;
-constexpr const char* kCycleEnd = "■ 수집 사이클 완료";
-
-nlohmann::json getJson(unsigned short port, const std::string& target) {
-  auto a = testing_support::request(port, "GET", target);
-  return a && a->status == 200 ? nlohmann::json::parse(a->body, nullptr, false) : nlohmann::json();
-}
-
-int cyclesEnded(const nlohmann::json& status) {
-  int n = 0;
-  if (!status.is_object()) return 0;
-  for (const auto& line : status["logs"]) n += line.get<std::string>().find(kCycleEnd) != std::string::npos ? 1 : 0;
-  return n;
-}
-
-nlohmann::json runCycle() {
-  const int before = cyclesEnded(getJson(kPort, "/api/local/worker/status"));
-  if (!testing_support::request(kPort, "POST", "/api/local/worker/trigger")) return {};
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto status = getJson(kPort, "/api/local/worker/status");
-    if (cyclesEnded(status) > before && status["state"] == "IDLE") return status;
-    std::this_thread::sleep_for(50ms);
-  }
-  return {};
-}
 
 // The order number the collector hands over for a stand-in line: one per order line.
 std::string cloudOrderId(const nlohmann::json& line) {
@@ -82,7 +59,7 @@ TEST(LiveCollection, theDevelopmentSetUpCollectsTheStandInsOrdersIntoTheCloudOnc
   ASSERT_EQ(std::system(store.c_str()), 0) << testing_support::readWholeFile(dir.file("store.out"));
   EXPECT_EQ(testing_support::readWholeFile(dir.file("store.out")), "stored marketplace keys for 3 accounts\n");
 
-  const auto status = runCycle();
+  const auto status = testing_support::runCycle(30s);
   ASSERT_TRUE(status.is_object()) << "no cycle ended";
   EXPECT_EQ(status["last_error"], "");
   std::map<std::string, nlohmann::json> live;
