@@ -191,7 +191,7 @@ void MallCollectorWorker::logLiveFailures(const std::vector<MallResult>& results
     if (!r.live || r.fetchOk) continue;
     if (++failed <= kShown) addLog("⚠️ [" + r.mName + "] 주문 수집 실패: " + r.error);
   }
-  if (failed > kShown) addLog(util::format("⚠️ 그 밖에 %zu개 계정 수집 실패 (계정별 결과는 설정 > 쇼핑몰 관리)", failed - kShown));
+  if (failed > kShown) addLog(util::format("⚠️ 그 밖에 %lld개 계정 수집 실패 (계정별 결과는 설정 > 쇼핑몰 관리)", static_cast<long long>(failed - kShown)));
 }
 
 void MallCollectorWorker::finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started,
