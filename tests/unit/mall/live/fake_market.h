@@ -14,6 +14,12 @@
 
 namespace live_test {
 
+// The tests' wall clock: 2026-05-13 01:02:03 UTC, 10:02:03 KST.
+inline mall::TimePoint wallNow() {
+  using namespace std::chrono;
+  return sys_days{year{2026} / 5 / 13} + hours{1} + minutes{2} + seconds{3};
+}
+
 struct Canned {
   int status = 200;
   std::string body;

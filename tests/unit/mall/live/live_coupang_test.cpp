@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 using live_test::Canned;
 using live_test::FakeMarket;
 using live_test::FakeTime;
+using live_test::wallNow;
 using mall::live::CoupangLiveAdapter;
 
 constexpr const char* kVendor = "A00012345";
@@ -32,8 +33,6 @@ mall::Mall account() {
   return m;
 }
 
-// 2026-05-13 10:02:03 KST.
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
 
 std::string page(const std::string& boxes, const std::string& next, const std::string& code = "200") {
   return R"({"code":)" + code + R"(,"message":"OK","data":[)" + boxes + R"(],"nextToken":")" + next + R"("})";

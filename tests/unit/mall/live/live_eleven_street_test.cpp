@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 using live_test::Canned;
 using live_test::FakeMarket;
 using live_test::FakeTime;
+using live_test::wallNow;
 using mall::live::ElevenStreetLiveAdapter;
 using mall::live::MarketFault;
 
@@ -30,7 +31,6 @@ mall::Mall account() {
   return m;
 }
 
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
 
 // An order row; `p` is the prefix of the row's children ("ns2:" or "").
 std::string row(const std::string& p, const std::string& ordNo, const std::string& seq, const std::string& qty = "2") {

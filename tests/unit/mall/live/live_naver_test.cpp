@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 using live_test::Canned;
 using live_test::FakeMarket;
 using live_test::FakeTime;
+using live_test::wallNow;
 using mall::live::MarketFault;
 using mall::live::NaverLiveAdapter;
 
@@ -34,7 +35,6 @@ mall::Mall account(const std::string& accountId = "") {
   return m;
 }
 
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
 
 std::string tokenAnswer(const std::string& token, int expiresIn = 10800) {
   return R"({"access_token":")" + token + R"(","expires_in":)" + std::to_string(expiresIn) + R"(,"token_type":"Bearer"})";

@@ -17,10 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 using live_test::FakeMarket;
 using live_test::FakeTime;
+using live_test::wallNow;
 using mall::live::ItemFault;
 using mall::live::MarketFault;
 
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
 
 mall::Mall keyed() {
   mall::Mall m;
