@@ -183,7 +183,7 @@ void MallCollectorWorker::executeSyncCycle() {
     addLog("✓ 신규 주문 없음 (전 채널 최신 상태 유지 중)");
   }
   if (!data.journalError.empty()) addLog("⚠️ 미전송 주문 기록 실패 (이번 주문은 메모리에서 바로 전송): " + data.journalError);
-  if (backlog > 0) addLog(util::format("↻ 이전에 전송하지 못한 주문 %zu건을 먼저 전송합니다", backlog));
+  if (backlog > 0) addLog(util::format("↻ 이전에 전송하지 못한 주문 %lld건을 먼저 전송합니다", static_cast<long long>(backlog)));
   // Journal first (the backlog, then this cycle's orders), then what the journal could not take.
   if (orderCount > 0 || backlog > 0) {
     const HandOverTotals sent = handOver(cycleCtx, data.notJournalled);
@@ -249,7 +249,7 @@ MallCollectorWorker::HandOverTotals MallCollectorWorker::handOver(const util::Co
     // The cloud has them; offered again next cycle, it answers them as known.
     addLog("⚠️ 미전송 주문 기록 정리 실패 (다음 수집 때 다시 확인): " + *error);
   }
-  if (dropped > 0) addLog(util::format("⚠️ 보관 기간(30일) 또는 한도(10만 건)를 넘은 미전송 주문 %zu건을 지웠습니다", dropped));
+  if (dropped > 0) addLog(util::format("⚠️ 보관 기간(30일) 또는 한도(10만 건)를 넘은 미전송 주문 %lld건을 지웠습니다", static_cast<long long>(dropped)));
   return totals;
 }
 
@@ -262,7 +262,7 @@ void MallCollectorWorker::logLiveFailures(const std::vector<MallResult>& results
     if (!r.live || r.fetchOk) continue;
     if (++failed <= kShown) addLog("⚠️ [" + r.mName + "] 주문 수집 실패: " + r.error);
   }
-  if (failed > kShown) addLog(util::format("⚠️ 그 밖에 %zu개 계정 수집 실패 (계정별 결과는 설정 > 쇼핑몰 관리)", failed - kShown));
+  if (failed > kShown) addLog(util::format("⚠️ 그 밖에 %lld개 계정 수집 실패 (계정별 결과는 설정 > 쇼핑몰 관리)", static_cast<long long>(failed - kShown)));
 }
 
 void MallCollectorWorker::finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started,

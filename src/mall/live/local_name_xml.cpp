@@ -52,7 +52,7 @@ class Reader {
 
  private:
   std::nullopt_t fail(const char* why) {
-    if (error.empty()) error = util::format("%s at byte %zu", why, at_);
+    if (error.empty()) error = util::format("%s at byte %llu", why, static_cast<unsigned long long>(at_));
     return std::nullopt;
   }
   bool bad(const char* why) {
