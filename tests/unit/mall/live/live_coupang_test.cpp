@@ -164,7 +164,7 @@ TEST(LiveCoupangAdapter, refusalsBecomeTheSellersErrorWithoutSecrets) {
   struct Case {
     const char* name;
     int status;
-    const char* body;
+    std::string body;  // owned: some are built from the page fixtures
     mall::live::MarketFault fault;
   };
   using mall::live::MarketFault;
@@ -182,10 +182,10 @@ TEST(LiveCoupangAdapter, refusalsBecomeTheSellersErrorWithoutSecrets) {
       Case{"not json", 200, "<html>", MarketFault::Unreadable},
       Case{"error code in 200", 200, R"({"code":"ERROR","message":"x","data":[]})", MarketFault::Unreadable},
       Case{"no data", 200, R"({"code":200,"message":"OK","nextToken":""})", MarketFault::Unreadable},
-      Case{"id as double", 200, page(box("6.42538970006401e17", line("1", 1, 0, 0)), "").c_str(), MarketFault::Unreadable},
-      Case{"box without lines", 200, page(box("1", ""), "").c_str(), MarketFault::Unreadable},
-      Case{"more cancelled than ordered", 200, page(box("1", line("1", 1, 2, 0)), "").c_str(), MarketFault::Unreadable},
-      Case{"price as words", 200, page(box("1", line("1", 1, 0, 0, "\"many\"")), "").c_str(), MarketFault::Unreadable},
+      Case{"id as double", 200, page(box("6.42538970006401e17", line("1", 1, 0, 0)), ""), MarketFault::Unreadable},
+      Case{"box without lines", 200, page(box("1", ""), ""), MarketFault::Unreadable},
+      Case{"more cancelled than ordered", 200, page(box("1", line("1", 1, 2, 0)), ""), MarketFault::Unreadable},
+      Case{"price as words", 200, page(box("1", line("1", 1, 0, 0, "\"many\"")), ""), MarketFault::Unreadable},
   };
   for (const auto& c : cases) {
     Fixture f;
