@@ -28,7 +28,8 @@ std::optional<JournalEntry> readJournalLine(std::string_view line) {
   const auto key = doc.find("key");
   const auto mode = doc.find("mode");
   const auto order = doc.find("order");
-  if (at == doc.end() || !at->is_number_integer() || key == doc.end() || !key->is_string() || key->empty() ||
+  if (at == doc.end() || !at->is_number_integer() || key == doc.end() || !key->is_string() ||
+      key->get_ref<const std::string&>().empty() ||
       mode == doc.end() || !mode->is_string() || order == doc.end() || !order->is_object()) {
     return std::nullopt;
   }

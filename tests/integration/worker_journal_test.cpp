@@ -39,7 +39,8 @@ class WorkerJournal : public ::testing::Test {
     std::vector<std::vector<std::string>> out;
     for (const auto& r : cloud_.received("/api/v1/orders")) {
       out.emplace_back();
-      for (const auto& o : json::Sorted::parse(r.body)["orders"]) out.back().push_back(o["order_id"]);
+      const auto body = json::Sorted::parse(r.body);
+      for (const auto& o : body["orders"]) out.back().push_back(o["order_id"]);
     }
     return out;
   }
@@ -90,8 +91,8 @@ TEST_F(WorkerJournal, theCloudsCountOfNewOrdersIsWhatCounts) {
 }
 
 TEST_F(WorkerJournal, aBigCycleGoesInBatchesAndARestartKeepsWhatWasNotTaken) {
-  cloud_.scriptMalls({CloudAnswer::json(200, mallListJson(testing_support::accounts(5, "COUPANG")))});
-  markets_.coupang->ordersPerCall = 500;  // 2,500 lines: three posts
+  cloud_.scriptMalls({CloudAnswer::json(200, mallListJson({{"쿠팡", "COUPANG", ""}}))});
+  markets_.coupang->ordersPerCall = 2500;  // three posts
   cloud_.scriptOrders({CloudAnswer::json(200, "{}"), CloudAnswer::text(500, "full"), CloudAnswer::text(500, "full")});
   {
     auto w = makeWorker(true);
