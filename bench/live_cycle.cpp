@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud_child.h"
 #include "soak_proc.h"
 #include "mall/adapter_manager.h"
 #include "mall/keys/key_store.h"
@@ -98,28 +99,17 @@ int main(int argc, char** argv) {
     }
   }
   // The fake cloud runs in a child process, so the figures below are the collector's alone.
-  int urlPipe[2];
-  if (::pipe(urlPipe) != 0) return 1;
-  const pid_t cloudChild = ::fork();
-  if (cloudChild == 0) {
-    testing_support::FakeCloud cloud;
-    cloud.scriptMalls({testing_support::CloudAnswer::json(200, testing_support::mallListJson(listed))});
-    const std::string url = cloud.baseUrl() + "\n";
-    (void)!::write(urlPipe[1], url.data(), url.size());
-    for (;;) ::pause();  // serves until the parent ends it
-  }
-  ::close(urlPipe[1]);
-  std::string cloudUrl;
-  char c = 0;
-  while (::read(urlPipe[0], &c, 1) == 1 && c != '\n') cloudUrl += c;
-  ::close(urlPipe[0]);
+  bench::CloudChild cloud;
+  bench::startCloudChild(cloud, testing_support::mallListJson(listed));
+  if (cloud.url.empty()) return 1;
 
   mall::live::LiveSettings settings;
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   settings.coupangBaseUrl = settings.naverBaseUrl = settings.elevenStreetBaseUrl = base;
   settings.http = net::makeSystemHttpClient();
   worker::WorkerOptions options;
-  options.cloudBaseURL = cloudUrl;
+  options.cloudBaseURL = cloud.url;
+  options.journalFile = std::string(folder) + "/pending_orders.jsonl";  // on disk, as the product keeps it
   options.liveAccounts = worker::liveAccountsFrom(keys, worker::newLiveAdapters(settings));
   worker::MallCollectorWorker w(std::move(options));
 
@@ -132,11 +122,7 @@ int main(int argc, char** argv) {
   std::printf("live cycle: %d Coupang accounts, %d pages each, %d ms per call, %.0f calls/s per account, %d slots\n",
               n, pages, latencyMs, mall::live::kCoupangCallsPerSecond, worker::kCollectSlots);
   const long rssBefore = statusKb("VmRSS");
-  // The peak from here on only (writing 5 to clear_refs resets VmHWM to the current RSS).
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
+  bench::resetPeakMemory();
   const auto start = Clock::now();
   w.executeSyncCycle();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -168,8 +154,6 @@ int main(int argc, char** argv) {
 
   ::kill(child, SIGTERM);
   ::waitpid(child, nullptr, 0);
-  ::kill(cloudChild, SIGTERM);
-  ::waitpid(cloudChild, nullptr, 0);
   (void)std::system(("rm -rf '" + std::string(folder) + "'").c_str());
   return status.ordersCount == expected ? 0 : 2;
 }

@@ -281,6 +281,12 @@ if [ "${BENCH_LIVE:-1}" = 1 ]; then
   bash "$root/bench/live_cycle.sh" || echo "bench: the live cycle run failed (see above)" >&2
 fi
 
+# The hand-over of 50,000 orders the journal kept through an outage (bench/backlog.sh).
+if [ "${BENCH_BACKLOG:-1}" = 1 ]; then
+  echo
+  bash "$root/bench/backlog.sh" || echo "bench: the backlog run failed (see above)" >&2
+fi
+
 # --- load, soak and many connections -------------------------------------------------------------
 # 1,000 idle and trickling connections, a 100,000-request soak and a 1 GB upload through the proxy
 # (bench/soak.sh, its own product and cloud on the same ports, so the ones above stop first).

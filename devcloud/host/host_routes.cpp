@@ -2,6 +2,8 @@
 // the order hand-over, the update check and download, crash reports. The page also reads and
 // saves mall accounts here.
 
+#include <map>
+
 #include "devcloud/orders/order_store.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
@@ -42,6 +44,14 @@ std::string marketplaceType(std::string_view platform) {
   }
   if (p.find("11st") != std::string::npos || platform.find("11번가") != std::string_view::npos) return "11ST";
   return "ETC";
+}
+
+// The marketplace an order's account sells on, which with the marketplace's order number names the
+// order: the account's type when it is one of the three, else the account itself.
+std::string orderMarketplace(Db& db, const std::string& mallName) {
+  const auto row = db.queryOne("SELECT m_type FROM malls WHERE m_name = ?", {mallName});
+  const std::string type = row ? row->text("m_type") : "";
+  return type.empty() || type == "ETC" ? "mall:" + mallName : type;
 }
 
 net::Response listMalls(Services& s) {
@@ -129,7 +139,17 @@ net::Response receiveOrders(Services& s, Call& call) {
   // order without its stock taken or without the record of the post that brought it.
   Db::Transaction tx(s.db);
   int inserted = 0;
+  json::Ordered::array_t fresh;
+  json::Ordered::array_t known;
+  std::map<std::string, std::string> marketplaceOf;  // account name -> marketplace, looked up once
   for (auto& n : parsed) {
+    auto [at, firstSeen] = marketplaceOf.try_emplace(n.mallName);
+    if (firstSeen) at->second = orderMarketplace(s.db, n.mallName);
+    const std::string& mallOrderId = n.mallOrderId.empty() ? n.orderId : n.mallOrderId;
+    if (s.db.queryOne("SELECT 1 FROM order_keys WHERE marketplace = ? AND mall_order_id = ?", {at->second, mallOrderId})) {
+      known.push_back(n.orderId);
+      continue;
+    }
     if (n.orderTime.empty()) n.orderTime = wireTime(s.now());
     n.status = live ? "NEW" : "TEST_COLLECTED";
     n.mode = mode;
@@ -139,7 +159,13 @@ net::Response receiveOrders(Services& s, Call& call) {
     if (auto p = s.db.queryOne("SELECT gname FROM products WHERE gid = ?", {item.productCode})) {
       item.productName = p->text("gname");
     }
-    if (!insertOrder(s.db, n)) continue;
+    if (!insertOrder(s.db, n)) {
+      known.push_back(n.orderId);
+      continue;
+    }
+    s.db.run("INSERT INTO order_keys (marketplace, mall_order_id, order_id) VALUES (?, ?, ?)",
+             {at->second, mallOrderId, n.orderId});
+    fresh.push_back(n.orderId);
     ++inserted;
     if (live) takeStock(s.db, item.productCode, item.optionName, item.quantity);
   }
@@ -153,6 +179,8 @@ net::Response receiveOrders(Services& s, Call& call) {
   extra["received"] = parsed.size();
   extra["inserted"] = inserted;
   extra["duplicates"] = duplicates;
+  extra["new"] = std::move(fresh);
+  extra["known"] = std::move(known);
   return okAnswer(extra);
 }
 

@@ -62,6 +62,12 @@ CREATE TABLE IF NOT EXISTS order_items (
   unit_price REAL NOT NULL, is_gift INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS items_by_order ON order_items(order_id, id);
 
+-- The collector's orders by what identifies them at their marketplace: an order handed over again
+-- (after a lost answer, a restart, an overlapping window) is known by this key and kept once.
+CREATE TABLE IF NOT EXISTS order_keys (
+  marketplace TEXT NOT NULL, mall_order_id TEXT NOT NULL, order_id TEXT NOT NULL,
+  PRIMARY KEY (marketplace, mall_order_id));
+
 CREATE TABLE IF NOT EXISTS claims (
   claim_id TEXT PRIMARY KEY, order_id TEXT NOT NULL, mall_name TEXT NOT NULL, buyer_name TEXT NOT NULL,
   claim_type TEXT NOT NULL, claim_reason TEXT NOT NULL, claim_status TEXT NOT NULL, requested_at TEXT NOT NULL);
@@ -102,7 +108,7 @@ CREATE TABLE IF NOT EXISTS records (
 )sql";
 
 constexpr std::string_view kTables[] = {
-    "records", "job_steps", "jobs", "telemetry_reports", "invoice_actions", "order_actions", "order_posts", "claims", "order_items", "orders",
+    "records", "job_steps", "jobs", "telemetry_reports", "invoice_actions", "order_actions", "order_posts", "claims", "order_keys", "order_items", "orders",
     "channel_prices", "product_options", "products", "warehouses", "malls", "sessions", "users", "meta"};
 
 }  // namespace

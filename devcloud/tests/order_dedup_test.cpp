@@ -81,6 +81,40 @@ TEST(DevCloudOrderDedup, ordersReceivedAgainAreKeptOnceAndTakeStockOnce) {
   }
 }
 
+// An order is known by its marketplace and the marketplace's order number: two accounts of one
+// marketplace share the key, the same number at another marketplace is another order. The answer
+// names which orders of the batch were new and which already known.
+TEST(DevCloudOrderDedup, ordersAreKnownByMarketplaceAndMarketplaceOrderNumber) {
+  CloudFixture cloud;
+  auto order = [](const std::string& orderId, const std::string& mallOrderId, const std::string& mall) {
+    auto o = cloudOrder(orderId);
+    o["mall_order_id"] = mallOrderId;
+    o["mall_name"] = mall;
+    return o;
+  };
+  struct Post {
+    nlohmann::json orders;
+    std::vector<std::string> fresh;
+    std::vector<std::string> known;
+  };
+  const std::vector<Post> posts = {
+      {{order("C-7", "7", "쿠팡_오르벡스본점"), order("N-7", "7", "스마트스토어_오르벡스")}, {"C-7", "N-7"}, {}},
+      // The same Coupang order through the other Coupang account, under another local number.
+      {{order("C-7b", "7", "쿠팡_아울렛관"), order("E-7", "7", "11번가_단품관")}, {"E-7"}, {"C-7b"}},
+      // An account the cloud does not list keys its orders by its own name.
+      {{order("X-1", "1", "자사몰"), order("X-1b", "1", "자사몰"), order("Y-1", "1", "다른몰")}, {"X-1", "Y-1"}, {"X-1b"}},
+  };
+  for (const auto& p : posts) {
+    SCOPED_TRACE(p.orders.dump());
+    const auto a = cloud.post("/api/v1/orders", {{"mode", "TEST"}, {"orders", p.orders}}, "", {"X-Orbex-Mode: TEST"});
+    ASSERT_EQ(a.status, 200) << a.body;
+    const auto doc = a.json();
+    EXPECT_EQ(doc["new"], nlohmann::json(p.fresh));
+    EXPECT_EQ(doc["known"], nlohmann::json(p.known));
+    EXPECT_EQ(doc["inserted"], p.fresh.size());
+  }
+}
+
 // The first attempt of a hand-over is held by the cloud past the collector's time-out and lands
 // after the second attempt: both are received, the orders are kept once.
 TEST(DevCloudOrderDedup, aHandOverSentAgainAfterALostAnswerIsKeptOnce) {

@@ -65,6 +65,9 @@ class AppendFile {
   [[nodiscard]] std::optional<std::string> open(const std::string& path, int mode);
   // Writes the whole record in one append; false when it could not.
   bool append(std::string_view data);
+  // Waits until what was appended is on the disk, not only in the system's cache; false when it
+  // could not say so.
+  bool flushToDisk();
   void close();
   [[nodiscard]] bool isOpen() const { return handle_ != -1; }
   // The file's current size, appends of other processes included; nullopt when not open.

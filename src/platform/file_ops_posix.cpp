@@ -100,6 +100,8 @@ bool AppendFile::append(std::string_view data) {
   return !writeAll(static_cast<int>(handle_), none, data);
 }
 
+bool AppendFile::flushToDisk() { return handle_ >= 0 && ::fsync(static_cast<int>(handle_)) == 0; }
+
 void AppendFile::close() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = -1;

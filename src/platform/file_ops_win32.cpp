@@ -116,6 +116,8 @@ std::optional<std::string> AppendFile::open(const std::string& path, int) {
 
 bool AppendFile::append(std::string_view data) { return handle_ != -1 && writeAll(asHandle(handle_), data); }
 
+bool AppendFile::flushToDisk() { return handle_ != -1 && ::FlushFileBuffers(asHandle(handle_)) != 0; }
+
 void AppendFile::close() {
   if (handle_ != -1) ::CloseHandle(asHandle(handle_));
   handle_ = -1;

@@ -44,12 +44,19 @@ json::Sorted toJson(const CloudOrder& o) {
 }
 
 std::string encodeHandOverBody(const std::string& mode, const std::vector<CloudOrder>& orders) {
+  std::vector<std::string> texts;
+  texts.reserve(orders.size());
+  for (const auto& o : orders) texts.push_back(json::encode(toJson(o)));
+  return handOverBodyOfTexts(mode, texts);
+}
+
+std::string handOverBodyOfTexts(const std::string& mode, const std::vector<std::string>& orderTexts) {
   // The bytes of {"mode":...,"orders":[...]} written order by order: a tree of every order first
-  // would take several times the text's memory at a large cycle's end.
+  // would take several times the text's memory.
   std::string out = "{\"mode\":" + json::quote(mode) + ",\"orders\":[";
-  for (std::size_t i = 0; i < orders.size(); ++i) {
+  for (std::size_t i = 0; i < orderTexts.size(); ++i) {
     if (i > 0) out += ',';
-    out += json::encode(toJson(orders[i]));
+    out += orderTexts[i];
   }
   out += "]}";
   return out;

@@ -35,5 +35,7 @@ struct CloudOrder {
 
 // {"mode":...,"orders":[...]}: the same bytes go out on every attempt.
 [[nodiscard]] std::string encodeHandOverBody(const std::string& mode, const std::vector<CloudOrder>& orders);
+// The same body from orders already written as JSON text (json::encode of toJson).
+[[nodiscard]] std::string handOverBodyOfTexts(const std::string& mode, const std::vector<std::string>& orderTexts);
 
 }  // namespace worker

@@ -3,7 +3,10 @@
 
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "json/decode.h"
+#include "json/encode.h"
 #include "util/strings.h"
 
 namespace worker {
@@ -11,6 +14,16 @@ namespace worker {
 namespace {
 
 constexpr int kHandOverAttempts = 2;
+
+// "inserted" of the cloud's answer: how many orders were new to it. nullopt when the answer does
+// not say (then every order sent counts as new).
+std::optional<std::int64_t> insertedOf(std::string_view body) {
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto it = doc.find("inserted");
+  if (it == doc.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
+  return it->get<std::int64_t>();
+}
 
 }  // namespace
 
@@ -50,27 +63,35 @@ mall::Outcome<std::vector<mall::Mall>> IntakeClient::fetchActiveMallsWithContext
 std::optional<std::string> IntakeClient::postOrdersToCentralWithContext(const util::Context& ctx,
                                                                        const std::vector<CloudOrder>& orders,
                                                                        const std::string& mode) const {
+  std::vector<std::string> texts;
+  texts.reserve(orders.size());
+  try {
+    for (const auto& o : orders) texts.push_back(json::encode(toJson(o)));
+  } catch (const std::exception&) {
+    return std::string("json: unsupported value in an order (NaN or infinity)");
+  }
+  return postOrderTexts(ctx, texts, mode).error;
+}
+
+HandOverAnswer IntakeClient::postOrderTexts(const util::Context& ctx, const std::vector<std::string>& orderTexts,
+                                            const std::string& mode) const {
   net::HttpRequest req;
   req.method = "POST";
   req.url = cloudBaseURL_ + "/api/v1/orders";
   req.headers.set("Content-Type", "application/json");
   req.headers.set("X-Orbex-Mode", mode);
-  try {
-    req.body = encodeHandOverBody(mode, orders);  // built once: every attempt sends the same bytes
-  } catch (const std::exception&) {
-    return std::string("json: unsupported value in an order (NaN or infinity)");
-  }
+  req.body = handOverBodyOfTexts(mode, orderTexts);  // built once: every attempt sends the same bytes
   req.timeout = timings_.orderPostTimeout;
 
   std::string lastError;
   for (int attempt = 1; attempt <= kHandOverAttempts; ++attempt) {
-    if (ctx.done()) return ctx.err();
+    if (ctx.done()) return {ctx.err(), std::nullopt};
     const net::HttpResult answer = clients_()->send(req, ctx);
     if (!answer.ok) {
       log_(util::format("  ↳ [재시도 %d/2] 중앙 서버 통신 일시 지연: ", attempt) + answer.error);
       lastError = answer.error;
     } else if (answer.status == 200) {
-      return std::nullopt;
+      return {std::nullopt, insertedOf(answer.body)};
     } else {
       // The body as it came, NUL bytes and all.
       lastError = util::format("server error (%d): ", answer.status) + answer.body;
@@ -78,7 +99,7 @@ std::optional<std::string> IntakeClient::postOrdersToCentralWithContext(const ut
     // Not cut short by the cancellation: the next attempt's check ends the call instead.
     std::this_thread::sleep_for(timings_.orderRetryPause);
   }
-  return lastError;
+  return {lastError, std::nullopt};
 }
 
 }  // namespace worker

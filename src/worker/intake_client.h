@@ -26,6 +26,12 @@ using WorkerLogFn = std::function<void(std::string_view)>;
 // value is ignored (it is never read).
 [[nodiscard]] mall::Outcome<std::vector<mall::Mall>> decodeMallList(std::string_view body);
 
+// The cloud's answer to one hand-over.
+struct HandOverAnswer {
+  std::optional<std::string> error;      // nullopt: the cloud took the orders (200)
+  std::optional<std::int64_t> inserted;  // how many were new to it, when its answer says so
+};
+
 class IntakeClient {
  public:
   // `log` writes a line to the worker log (the retry line of the hand-over).
@@ -40,6 +46,9 @@ class IntakeClient {
   [[nodiscard]] std::optional<std::string> postOrdersToCentralWithContext(const util::Context& ctx,
                                                                         const std::vector<CloudOrder>& orders,
                                                                         const std::string& mode) const;
+  // The same call for orders already written as JSON text, with what the cloud said of them.
+  [[nodiscard]] HandOverAnswer postOrderTexts(const util::Context& ctx, const std::vector<std::string>& orderTexts,
+                                              const std::string& mode) const;
 
  private:
   std::string cloudBaseURL_;

@@ -24,8 +24,10 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
       liveAccounts_(std::move(options.liveAccounts)),
       random_(options.random ? *options.random : mall::RandomSource::global()),
       intake_(cloudBaseURL_, timings_, orLibcurl(std::move(options.httpClients)),
-              [this](std::string_view line) { addLog(line); }) {
+              [this](std::string_view line) { addLog(line); }),
+      journal_(std::move(options.journalFile)) {
   fields_.logs.reserve(kLogRoom);
+  fields_.pendingOrders = static_cast<std::int64_t>(journal_.pending());
   addLog("Brimvault 로컬 쇼핑몰 API 수집 엔진 가동 (기본 모드: 🟡 가상 테스트 모드)");
   addLog("설계 준수: 중앙 서버가 아닌 직원 PC의 로컬 네트워크(사무실 IP)를 통해 각 몰 API에 직접 접근합니다.");
   addLog("안전 보장: 가상 테스트 모드에서는 주문·CS·반품·환불 조회 수집만 수행하며, 쇼핑몰 및 서버의 실제 재고 "
@@ -33,10 +35,11 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
 }
 
 std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
-                                                            LiveAccountResolver liveAccounts) {
+                                                            LiveAccountResolver liveAccounts, std::string journalFile) {
   WorkerOptions options;
   options.cloudBaseURL = cloudBaseURL;
   options.liveAccounts = std::move(liveAccounts);
+  options.journalFile = std::move(journalFile);
   return std::make_shared<MallCollectorWorker>(std::move(options));
 }
 

@@ -18,6 +18,7 @@
 #include "util/context.h"
 #include "worker/intake_client.h"
 #include "worker/live_accounts.h"
+#include "worker/order_journal.h"
 #include "worker/trigger_slot.h"
 #include "worker/worker_status.h"
 #include "worker/worker_timings.h"
@@ -29,6 +30,7 @@ struct WorkerOptions {
   WorkerTimings timings;
   std::shared_ptr<mall::AdapterManager> adapters;  // unset: the simulated marketplaces
   LiveAccountResolver liveAccounts;                // unset: no account is collected live
+  std::string journalFile;                         // unset: the journal lives in memory only
   HttpClientFactory httpClients;                   // unset: libcurl
   mall::RandomSource* random = nullptr;            // unset: the process-wide source
 };
@@ -58,6 +60,13 @@ class MallCollectorWorker {
 
  private:
   void addLog(std::string_view message);
+  struct HandOverTotals {
+    std::optional<std::string> error;  // the first failure; what was not sent stays in the journal
+    std::int64_t inserted = 0;         // orders new to the cloud
+  };
+  // Sends the journal's orders oldest first in batches, then `fromMemory` (orders the journal could
+  // not take), and removes from the journal what the cloud answered for.
+  HandOverTotals handOver(const util::Context& ctx, const std::vector<JournalEntry>& fromMemory);
   // One line per live account whose fetch failed, after the cycle's answered line.
   void logLiveFailures(const std::vector<MallResult>& results);
   // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.
@@ -76,6 +85,7 @@ class MallCollectorWorker {
   const LiveAccountResolver liveAccounts_;
   mall::RandomSource& random_;
   const IntakeClient intake_;
+  OrderJournal journal_;
 
   // The worker lock: not re-entrant, so nothing logs while holding it (addLog takes it itself).
   mutable std::shared_mutex mu_;
@@ -103,6 +113,10 @@ class MallCollectorWorker {
 // The product's worker: the live accounts given, the simulated marketplaces for every other
 // account, libcurl and the fixed timings.
 [[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
-                                                                        LiveAccountResolver liveAccounts = {});
+                                                                        LiveAccountResolver liveAccounts = {},
+                                                                        std::string journalFile = {});
+
+// Orders a hand-over post carries at most.
+inline constexpr std::size_t kHandOverBatch = 1000;
 
 }  // namespace worker

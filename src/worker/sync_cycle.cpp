@@ -1,8 +1,10 @@
 // One collection cycle: accounts from the cloud, every account's orders in parallel through its
 // adapter, the hand-over to the cloud, totals, and the story of it all in the worker log.
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include "json/encode.h"
 #include "util/strings.h"
 #include "worker/collection_pool.h"
 #include "worker/mall_collector_worker.h"
@@ -16,7 +18,9 @@ constexpr const char* kSeparator = "============================================
 // What the per-account tasks of one cycle share, under the cycle lock.
 struct CycleData {
   std::mutex mu;
-  std::vector<CloudOrder> collectedOrders;
+  std::int64_t collected = 0;                 // order lines the adapters gave this cycle
+  std::vector<JournalEntry> notJournalled;    // lines the journal could not take: sent from memory
+  std::string journalError;                   // why, the first time
   std::int64_t okMalls = 0;
   std::int64_t okSimulatedMalls = 0;  // the simulated accounts among them, which push the sample stock
   std::int64_t newCs = 0;
@@ -28,6 +32,8 @@ struct CycleData {
 struct AccountTask {
   const mall::AdapterManager& adapters;
   const LiveAccountResolver& liveAccounts;
+  OrderJournal& journal;
+  const std::string& mode;
   mall::RandomSource& random;
   const WorkerTimings& timings;
   const util::Context& cycleCtx;
@@ -54,6 +60,16 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
   const std::int64_t cs = live ? 0 : t.random.nextBelow(2);
   const std::int64_t returns = live ? 0 : t.random.nextBelow(2);
   const std::int64_t refunds = live ? 0 : t.random.nextBelow(2);
+  // The account's orders go to the journal, on disk, before any hand-over.
+  std::vector<JournalEntry> entries;
+  entries.reserve(fetched.value.size());
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string marketplace(mall::adapterKeyFor(account.scmName, account.mType));
+  for (const auto& line : fetched.value) {
+    entries.push_back({marketplace + ":" + line.mallOrderID, t.mode, now, json::encode(toJson(makeCloudOrder(line)))});
+  }
+  auto journalError = t.journal.append(entries);
   {
     std::lock_guard lock(data.mu);
     ++data.okMalls;
@@ -61,7 +77,11 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
     data.newCs += cs;
     data.newReturns += returns;
     data.newRefunds += refunds;
-    for (const auto& line : fetched.value) data.collectedOrders.push_back(makeCloudOrder(line));
+    data.collected += static_cast<std::int64_t>(entries.size());
+    if (journalError) {
+      if (data.journalError.empty()) data.journalError = *journalError;
+      for (auto& e : entries) data.notJournalled.push_back(std::move(e));
+    }
     data.results[position].fetchOk = true;
     data.results[position].live = live.has_value();
     data.results[position].orders = static_cast<std::int64_t>(fetched.value.size());
@@ -134,12 +154,13 @@ void MallCollectorWorker::executeSyncCycle() {
   }
   addLog(util::format("⚡ Go 고루틴 병렬 수집 엔진 가동: %lld개 쇼핑몰 API 동시 비차단(Non-Blocking) 호출 시작...",
                       count));
-  const AccountTask task{*adapterMgr_, liveAccounts_, random_, timings_, cycleCtx, prod};
+  const std::size_t backlog = journal_.pending();
+  const AccountTask task{*adapterMgr_, liveAccounts_, journal_, mode, random_, timings_, cycleCtx, prod};
   runWithSlots(malls.size(), kCollectSlots, cycleCtx,
                [&](std::size_t i) { collectAccount(task, malls[i], i, data); });
 
   // Every per-account task has ended: the cycle data is this thread's alone from here on.
-  const auto orderCount = static_cast<long long>(data.collectedOrders.size());
+  const auto orderCount = static_cast<long long>(data.collected);
   addLog(util::format("✓ %lld/%lld개 쇼핑몰 API 고루틴 동시 응답 완료 (감지 주문 %lld건 / 재고변동 차단: %s)",
                       static_cast<long long>(data.okMalls), count, orderCount, prod ? "false" : "true"));
   logLiveFailures(data.results);
@@ -158,19 +179,28 @@ void MallCollectorWorker::executeSyncCycle() {
                 : util::format("📥 [가상 테스트 모드] 수집된 %lld건의 주문을 안전 모드로 서버에 기록합니다 (재고 차감 "
                                "차단)...",
                                orderCount));
-    // The orders go to the cloud in both modes; the mode travels with them.
-    if (auto error = intake_.postOrdersToCentralWithContext(cycleCtx, data.collectedOrders, mode)) {
-      failure = "중앙 서버 통신 오류: " + *error;
-      addLog("⚠️ " + failure);
-    } else {
-      {
-        std::unique_lock lock(mu_);
-        fields_.ordersCount += orderCount;
-      }
-      addLog(prod ? "✓ 실서버 주문 적재 및 재고 차감 완료!" : "✓ 가상 테스트 수집 적재 완료! (실제 판매 및 재고 영향 없음 - 안전)");
-    }
   } else {
     addLog("✓ 신규 주문 없음 (전 채널 최신 상태 유지 중)");
+  }
+  if (!data.journalError.empty()) addLog("⚠️ 미전송 주문 기록 실패 (이번 주문은 메모리에서 바로 전송): " + data.journalError);
+  if (backlog > 0) addLog(util::format("↻ 이전에 전송하지 못한 주문 %lld건을 먼저 전송합니다", static_cast<long long>(backlog)));
+  // Journal first (the backlog, then this cycle's orders), then what the journal could not take.
+  if (orderCount > 0 || backlog > 0) {
+    const HandOverTotals sent = handOver(cycleCtx, data.notJournalled);
+    {
+      std::unique_lock lock(mu_);
+      fields_.ordersCount += sent.inserted;
+    }
+    if (sent.error) {
+      failure = "중앙 서버 통신 오류: " + *sent.error;
+      addLog("⚠️ " + failure);
+    } else if (orderCount > 0) {
+      addLog(prod ? "✓ 실서버 주문 적재 및 재고 차감 완료!" : "✓ 가상 테스트 수집 적재 완료! (실제 판매 및 재고 영향 없음 - 안전)");
+    }
+  }
+  {
+    std::unique_lock lock(mu_);
+    fields_.pendingOrders = static_cast<std::int64_t>(journal_.pending());
   }
 
   if (prod) {
@@ -180,6 +210,47 @@ void MallCollectorWorker::executeSyncCycle() {
     fields_.stockUpdated += 3 * data.okSimulatedMalls;
   }
   finishCycle(cycleId, started, failure);
+}
+
+MallCollectorWorker::HandOverTotals MallCollectorWorker::handOver(const util::Context& ctx,
+                                                                  const std::vector<JournalEntry>& fromMemory) {
+  HandOverTotals totals;
+  std::set<std::string> taken;
+  // One post per run of orders of the same mode, at most kHandOverBatch orders each.
+  auto post = [&](std::vector<JournalEntry>& batch) {
+    std::size_t from = 0;
+    while (from < batch.size()) {
+      std::size_t to = from;
+      std::vector<std::string> texts;
+      while (to < batch.size() && batch[to].mode == batch[from].mode) texts.push_back(std::move(batch[to++].order));
+      const HandOverAnswer answer = intake_.postOrderTexts(ctx, texts, batch[from].mode);
+      if (answer.error) {
+        totals.error = answer.error;
+        return false;
+      }
+      totals.inserted += answer.inserted.value_or(static_cast<std::int64_t>(texts.size()));
+      for (std::size_t i = from; i < to; ++i) taken.insert(batch[i].key);
+      from = to;
+    }
+    return true;
+  };
+  if (auto error = journal_.forEachBatch(kHandOverBatch, post)) totals.error = "미전송 주문 기록을 읽지 못했습니다: " + *error;
+  if (!totals.error && !fromMemory.empty()) {
+    for (std::size_t at = 0; at < fromMemory.size() && !totals.error; at += kHandOverBatch) {
+      std::vector<JournalEntry> batch(fromMemory.begin() + static_cast<std::ptrdiff_t>(at),
+                                      fromMemory.begin() + static_cast<std::ptrdiff_t>(std::min(at + kHandOverBatch, fromMemory.size())));
+      (void)post(batch);
+    }
+  }
+  std::size_t dropped = 0;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  if (auto error = journal_.remove(taken, now, &dropped)) {
+    // The cloud has them; offered again next cycle, it answers them as known.
+    addLog("⚠️ 미전송 주문 기록 정리 실패 (다음 수집 때 다시 확인): " + *error);
+  }
+  if (dropped > 0) addLog(util::format("⚠️ 보관 기간(30일) 또는 한도(10만 건)를 넘은 미전송 주문 %lld건을 지웠습니다", static_cast<long long>(dropped)));
+  return totals;
 }
 
 void MallCollectorWorker::logLiveFailures(const std::vector<MallResult>& results) {

@@ -40,6 +40,7 @@ WorkerStatus makeStatus(const WorkerFields& f, TimePoint now) {
   s.logs = f.logs;
   s.lastCycleMalls = f.lastCycleMalls;
   s.lastError = f.lastError;
+  s.pendingOrders = f.pendingOrders;
   return s;
 }
 
@@ -72,6 +73,7 @@ json::Ordered toJson(const WorkerStatus& s) {
   for (const auto& line : s.logs) out["logs"].push_back(line);
   out["last_error"] = s.lastError;
   out["last_cycle_malls"] = std::move(malls);
+  out["pending_orders"] = s.pendingOrders;
   return out;
 }
 

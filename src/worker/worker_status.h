@@ -49,6 +49,7 @@ struct WorkerFields {
   std::vector<MallResult> lastCycleMalls;
   // Why the last cycle failed or was given up; empty after a cycle that went through.
   std::string lastError;
+  std::int64_t pendingOrders = 0;  // collected orders the cloud has not taken yet (the journal)
 };
 
 inline constexpr std::size_t kWorkerLogLines = 70;
@@ -69,11 +70,12 @@ struct WorkerStatus {
   // Added after the members the page has always read, which ignores members it does not know.
   std::vector<MallResult> lastCycleMalls;
   std::string lastError;
+  std::int64_t pendingOrders = 0;
 };
 
 [[nodiscard]] WorkerStatus makeStatus(const WorkerFields& fields, TimePoint now);
 
-// Members in their fixed order, then "last_error" and "last_cycle_malls".
+// Members in their fixed order, then "last_error", "last_cycle_malls" and "pending_orders".
 [[nodiscard]] json::Ordered toJson(const WorkerStatus& status);
 
 // "2026-12-16 09:05:07" in local time.

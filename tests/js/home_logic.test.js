@@ -48,6 +48,9 @@ test('workerPanelView', () => {
       status: { state: 'IDLE', interval_min: 10, last_sync_at: '2026-01-02 03:04:05', last_error: '쇼핑몰 계정 조회 실패 (중앙 서버 연동): server error (401)' },
       want: { lastSync: '2026-01-02 03:04:05 · ⚠️ 최근 수집 실패', lastError: '쇼핑몰 계정 조회 실패 (중앙 서버 연동): server error (401)', badge: 'running' },
     },
+    { name: 'a backlog of orders the cloud has not taken', status: { pending_orders: 1234 }, want: { pending: '미전송 주문 1234건' } },
+    { name: 'no backlog', status: { pending_orders: 0 }, want: { pending: '' } },
+    { name: 'an older host without the member', status: {}, want: { pending: '' } },
   ];
   for (const c of cases) {
     const got = workerPanelView(c.status);

@@ -5,7 +5,7 @@ import { twoDigits } from './helpers.js';
 /**
  * @typedef {{state?: string, interval_min?: number, next_in_sec?: number, last_sync_at?: string,
  *   orders_count?: number, cs_count?: number, returns_count?: number, refunds_count?: number,
- *   logs?: string[], last_error?: string, last_cycle_malls?: MallResult[]}} WorkerStatus
+ *   logs?: string[], last_error?: string, last_cycle_malls?: MallResult[], pending_orders?: number}} WorkerStatus
  * @typedef {{m_name?: string, adapter?: string, live?: boolean, fetch_ok?: boolean, orders?: number,
  *   error?: string}} MallResult
  */
@@ -40,6 +40,8 @@ export function workerPanelView(status) {
     returns: count(status.returns_count),
     refunds: count(status.refunds_count),
     logs: Array.isArray(status.logs) && status.logs.length > 0 ? status.logs.map(String) : null,
+    // Collected orders the cloud has not taken yet: shown only while there are some.
+    pending: Number(status.pending_orders ?? 0) > 0 ? `미전송 주문 ${Number(status.pending_orders)}건` : '',
   };
 }
 

@@ -58,6 +58,11 @@ export async function fetchWorkerStatus() {
   setText('workerCSTotal', view.cs);
   setText('workerReturnsTotal', view.returns);
   setText('workerRefundsTotal', view.refunds);
+  const pending = byId('workerPending');
+  if (pending) {
+    pending.hidden = view.pending === '';
+    pending.textContent = view.pending;
+  }
   const live = byId('workerLiveMalls');
   if (live) {
     const lines = liveMallLines(status);

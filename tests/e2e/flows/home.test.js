@@ -1,6 +1,6 @@
 // The home screen against the real worker and cloud: a collection cycle, scans and the order table.
 import { test, expect } from '../support/fixtures.js';
-import { workerStatus } from '../support/cloud.js';
+import { clearFaults, plantFault, workerStatus } from '../support/cloud.js';
 import { ADMIN_PASSWORD } from '../support/env.js';
 
 test.beforeEach(async ({ loginPage, workstation }) => {
@@ -62,4 +62,28 @@ test('the interval buttons follow the host: paused reads as paused', async ({ re
   await expect(home.statusText).toHaveText(/가동 중 \(10분 주기\)|통신 진행 중\.\.\./);
   await expect(home.intervalButton('10분')).toHaveClass(/active/);
   await expect(home.intervalButton('일시정지')).not.toHaveClass(/active/);
+});
+
+test('orders the cloud refused wait on this PC, and the panel says how many until they are sent', async ({ request, home }) => {
+  await expect.poll(async () => (await workerStatus(request)).state, { timeout: 20000 }).toBe('IDLE');
+  await plantFault(request, { method: 'POST', path: '/api/v1/orders', status: 503 });
+  try {
+    // A simulated cycle may find no order: collect until one is refused.
+    for (let i = 0; i < 6 && Number((await workerStatus(request)).pending_orders) === 0; i++) {
+      const done = (await workerStatus(request)).logs.filter((/** @type {string} */ l) => l.includes(CYCLE_DONE)).length;
+      await home.collectNow();
+      await expect.poll(async () => (await workerStatus(request)).logs.filter((/** @type {string} */ l) => l.includes(CYCLE_DONE)).length,
+        { timeout: 20000 }).toBeGreaterThan(done);
+      await expect.poll(async () => (await workerStatus(request)).state, { timeout: 20000 }).toBe('IDLE');
+    }
+    const waiting = Number((await workerStatus(request)).pending_orders);
+    expect(waiting).toBeGreaterThan(0);
+    await expect(home.pending).toBeVisible();
+    await expect(home.pending).toHaveText(`미전송 주문 ${waiting}건`);
+  } finally {
+    await clearFaults(request);
+  }
+  await home.collectNow();
+  await expect.poll(async () => Number((await workerStatus(request)).pending_orders), { timeout: 30000 }).toBe(0);
+  await expect(home.pending).toBeHidden();
 });

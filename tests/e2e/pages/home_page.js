@@ -10,6 +10,7 @@ export class HomePage {
     this.ordersCounter = page.locator('#workerOrdersTotal');
     this.statusText = page.locator('#workerStatusText');
     this.lastSync = page.locator('#workerLastSync');
+    this.pending = page.locator('#workerPending');
     this.triggerButton = page.locator('#btnTriggerSyncNow');
     this.history = page.locator('#scanHistoryBox .history-item');
     this.orderRows = page.locator('#cOrdersTbody tr');

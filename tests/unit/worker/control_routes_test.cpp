@@ -71,7 +71,7 @@ TEST_F(WorkerRoutes, statusAnswersTheStatusDocumentForAnyMethod) {
               "\"[T] 설계 준수: 중앙 서버가 아닌 직원 PC의 로컬 네트워크(사무실 IP)를 통해 각 몰 API에 직접 접근합니다.\","
               "\"[T] 안전 보장: 가상 테스트 모드에서는 주문·CS·반품·환불 조회 수집만 수행하며, 쇼핑몰 및 서버의 실제 "
               "재고 변동이 100% 차단됩니다.\"],"
-              "\"last_error\":\"\",\"last_cycle_malls\":[]}\n")
+              "\"last_error\":\"\",\"last_cycle_malls\":[],\"pending_orders\":0}\n")
         << method;
   }
 }

@@ -61,7 +61,7 @@ TEST_F(WorkerState, newWorkerStatusAndItsJson) {
       "\"next_in_sec\":0,\"orders_count\":0,\"cs_count\":0,\"returns_count\":0,\"refunds_count\":0,\"stock_updated\":0,"
       "\"logs\":[";
   EXPECT_EQ(text.substr(0, head.size()), head);
-  EXPECT_TRUE(text.ends_with("],\"last_error\":\"\",\"last_cycle_malls\":[]}")) << text;
+  EXPECT_TRUE(text.ends_with("],\"last_error\":\"\",\"last_cycle_malls\":[],\"pending_orders\":0}")) << text;
 }
 
 TEST_F(WorkerState, workerLogIsMirroredToTheDebugLogInTheSameOrder) {

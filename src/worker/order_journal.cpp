@@ -1,0 +1,202 @@
+// The journal file of orders not yet taken by the cloud.
+#include "worker/order_journal.h"
+
+#include <nlohmann/json.hpp>
+
+#include "json/encode.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+
+namespace worker {
+
+namespace {
+
+constexpr int kJournalMode = 0600;
+
+}  // namespace
+
+std::string journalLine(const JournalEntry& e) {
+  // The order goes in as the text it is, so the hand-over sends the very bytes collected.
+  return "{\"at\":" + std::to_string(e.collectedAt) + ",\"key\":" + json::quote(e.key) +
+         ",\"mode\":" + json::quote(e.mode) + ",\"order\":" + e.order + "}\n";
+}
+
+std::optional<JournalEntry> readJournalLine(std::string_view line) {
+  const auto doc = nlohmann::json::parse(line, nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto at = doc.find("at");
+  const auto key = doc.find("key");
+  const auto mode = doc.find("mode");
+  const auto order = doc.find("order");
+  if (at == doc.end() || !at->is_number_integer() || key == doc.end() || !key->is_string() ||
+      key->get_ref<const std::string&>().empty() ||
+      mode == doc.end() || !mode->is_string() || order == doc.end() || !order->is_object()) {
+    return std::nullopt;
+  }
+  // The order's text again: written by json::encode from sorted members, it reads back to the
+  // same bytes.
+  return JournalEntry{key->get<std::string>(), mode->get<std::string>(), at->get<std::int64_t>(), json::encode(*order)};
+}
+
+void LineSplitter::feed(std::string_view chunk) {
+  for (;;) {
+    const auto nl = chunk.find('\n');
+    if (nl == std::string_view::npos) {
+      partial_.append(chunk);
+      return;
+    }
+    if (partial_.empty()) {
+      onLine_(chunk.substr(0, nl));
+    } else {
+      partial_.append(chunk.substr(0, nl));
+      onLine_(partial_);
+      partial_.clear();
+    }
+    chunk.remove_prefix(nl + 1);
+  }
+}
+
+std::vector<std::size_t> entriesPastBounds(const std::vector<std::int64_t>& collectedAt, std::int64_t now) {
+  std::vector<std::size_t> drop;
+  const std::size_t over = collectedAt.size() > kJournalMaxOrders ? collectedAt.size() - kJournalMaxOrders : 0;
+  for (std::size_t i = 0; i < collectedAt.size(); ++i) {
+    // The oldest go first when there are too many.
+    if (i < over || now - collectedAt[i] > kJournalMaxAgeSeconds) drop.push_back(i);
+  }
+  return drop;
+}
+
+OrderJournal::OrderJournal(std::string file) : file_(std::move(file)) {}
+
+void OrderJournal::loadKeys() const {
+  if (loaded_) return;
+  loaded_ = true;
+  if (file_.empty()) return;
+  LineSplitter lines([&](std::string_view line) {
+    if (auto e = readJournalLine(line)) keys_.insert(std::move(e->key));
+  });
+  (void)platform::readFileChunks(file_, [&](std::string_view chunk) { lines.feed(chunk); });
+}
+
+std::optional<std::string> OrderJournal::append(const std::vector<JournalEntry>& entries) {
+  std::lock_guard lock(mu_);
+  loadKeys();
+  std::string text;
+  std::vector<const std::string*> added;
+  std::set<std::string_view> inThisCall;
+  for (const auto& e : entries) {
+    if (keys_.count(e.key) > 0 || !inThisCall.insert(e.key).second) continue;
+    text += journalLine(e);
+    added.push_back(&e.key);
+  }
+  if (text.empty()) return std::nullopt;
+  if (file_.empty()) {
+    LineSplitter lines([&](std::string_view line) { memoryLines_.emplace_back(line); });
+    lines.feed(text);
+  } else {
+    platform::AppendFile out;
+    if (auto error = out.open(file_, kJournalMode)) return "open " + file_ + ": " + *error;
+    if (!out.append(text)) return "write " + file_;
+    if (!out.flushToDisk()) return "sync " + file_;
+  }
+  for (const auto* key : added) keys_.insert(*key);
+  return std::nullopt;
+}
+
+std::optional<std::string> OrderJournal::forEachBatch(
+    std::size_t batch, const std::function<bool(std::vector<JournalEntry>&)>& onBatch) const {
+  std::vector<JournalEntry> pendingBatch;
+  bool going = true;
+  auto take = [&](std::string_view line) {
+    if (!going) return;
+    auto e = readJournalLine(line);
+    if (!e) return;
+    pendingBatch.push_back(std::move(*e));
+    if (pendingBatch.size() >= batch) {
+      going = onBatch(pendingBatch);
+      pendingBatch.clear();
+    }
+  };
+  if (file_.empty()) {
+    std::vector<std::string> lines;
+    {
+      std::lock_guard lock(mu_);
+      lines = memoryLines_;
+    }
+    for (const auto& l : lines) take(l);
+  } else if (platform::fileKind(file_) != platform::FileKind::Missing) {
+    // Read without the lock: appends land whole at the end (a line being written is not handed on),
+    // and a rewrite replaces the file by renaming, so this pass reads one version or the other.
+    LineSplitter lines(take);
+    if (auto error = platform::readFileChunks(file_, [&](std::string_view chunk) { lines.feed(chunk); })) {
+      return error;
+    }
+  }
+  if (going && !pendingBatch.empty()) (void)onBatch(pendingBatch);
+  return std::nullopt;
+}
+
+std::optional<std::string> OrderJournal::remove(const std::set<std::string>& keys, std::int64_t now,
+                                                std::size_t* dropped) {
+  if (dropped) *dropped = 0;
+  std::lock_guard lock(mu_);
+  loadKeys();
+  // The lines that stay, with their ages for the bounds.
+  std::vector<std::string> kept;
+  std::vector<std::int64_t> ages;
+  std::size_t removed = 0;
+  auto keepUnlessTaken = [&](std::string_view line) {
+    auto e = readJournalLine(line);
+    if (!e) {
+      ++removed;  // a damaged line is no order any more: rewriting drops it
+      return;
+    }
+    if (keys.count(e->key) > 0) {
+      ++removed;
+      return;
+    }
+    kept.emplace_back(line);
+    ages.push_back(e->collectedAt);
+  };
+  if (file_.empty()) {
+    for (const auto& l : memoryLines_) keepUnlessTaken(l);
+  } else if (platform::fileKind(file_) != platform::FileKind::Missing) {
+    LineSplitter lines(keepUnlessTaken);
+    if (auto error = platform::readFileChunks(file_, [&](std::string_view chunk) { lines.feed(chunk); })) {
+      return error;
+    }
+  }
+  const auto past = entriesPastBounds(ages, now);
+  if (removed == 0 && past.empty()) return std::nullopt;
+  std::vector<bool> drop(kept.size(), false);
+  for (const auto i : past) drop[i] = true;
+  std::string text;
+  std::vector<std::string> memory;
+  std::set<std::string> stillHeld;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (drop[i]) continue;
+    if (auto e = readJournalLine(kept[i])) stillHeld.insert(std::move(e->key));
+    if (file_.empty()) {
+      memory.push_back(std::move(kept[i]));
+    } else {
+      text += kept[i];
+      text += '\n';
+    }
+  }
+  if (file_.empty()) {
+    memoryLines_ = std::move(memory);
+  } else if (auto error = platform::replaceFile(file_, text, kJournalMode)) {
+    return error;
+  }
+  keys_ = std::move(stillHeld);
+  if (dropped) *dropped = past.size();
+  return std::nullopt;
+}
+
+std::size_t OrderJournal::pending() const {
+  std::lock_guard lock(mu_);
+  loadKeys();
+  return keys_.size();
+}
+
+}  // namespace worker

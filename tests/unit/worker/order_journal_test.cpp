@@ -1,0 +1,172 @@
+// The journal of orders not yet taken by the cloud: its lines, its bounds, and the file across
+// appends, batches, removals and a restart.
+#include "worker/order_journal.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "json/encode.h"
+#include "worker/cloud_order.h"
+
+namespace {
+
+worker::JournalEntry entry(const std::string& id, std::int64_t at = 1765000000, const std::string& mode = "TEST") {
+  mall::OrderItem line;
+  line.mallOrderID = id;
+  line.mallName = "쿠팡 <본점> & 직영";
+  line.productCode = "0000042185";
+  line.optionName = "한돈 돈마호크 2kg";
+  line.quantity = 2;
+  line.orderPrice = 11900.5;
+  line.buyerName = "최유나";
+  line.orderedAt = std::chrono::system_clock::from_time_t(1700000000);
+  return {"COUPANG:" + id, mode, at, json::encode(worker::toJson(worker::makeCloudOrder(line)))};
+}
+
+class JournalFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("order-journal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  [[nodiscard]] std::string file() const { return (dir_ / "pending_orders.jsonl").string(); }
+  [[nodiscard]] std::string text() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Every held key, batch by batch.
+  static std::vector<std::vector<std::string>> batches(const worker::OrderJournal& j, std::size_t size, int stopAfter = -1) {
+    std::vector<std::vector<std::string>> out;
+    EXPECT_FALSE(j.forEachBatch(size, [&](std::vector<worker::JournalEntry>& b) {
+      out.emplace_back();
+      for (const auto& e : b) out.back().push_back(e.key);
+      return stopAfter < 0 || static_cast<int>(out.size()) < stopAfter;
+    }));
+    return out;
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST(OrderJournalLine, anEntryReadsBackToTheSameOrderBytes) {
+  const auto e = entry("20261216-CP-48213");
+  const std::string line = worker::journalLine(e);
+  ASSERT_EQ(line.back(), '\n');
+  const auto back = worker::readJournalLine(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->key, e.key);
+  EXPECT_EQ(back->mode, "TEST");
+  EXPECT_EQ(back->collectedAt, e.collectedAt);
+  EXPECT_EQ(back->order, e.order);  // escapes, Hangul and the fraction as they were
+}
+
+TEST(OrderJournalLine, damagedLinesAreNoEntries) {
+  for (const char* line : {"", "{", "[]", R"({"at":1,"key":"k","mode":"TEST"})", R"({"at":"1","key":"k","mode":"TEST","order":{}})",
+                           R"({"at":1,"key":"","mode":"TEST","order":{}})", R"({"at":1,"key":"k","mode":"TEST","order":[]})"}) {
+    EXPECT_FALSE(worker::readJournalLine(line)) << line;
+  }
+}
+
+TEST(OrderJournalLine, theSplitterHandsOnWholeLinesOnlyWhereverTheChunksEnd) {
+  const std::string text = "alpha\nbeta\n\ngamma\ntorn";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    std::vector<std::string> lines;
+    worker::LineSplitter s([&](std::string_view l) { lines.emplace_back(l); });
+    s.feed(std::string_view(text).substr(0, cut));
+    s.feed(std::string_view(text).substr(cut));
+    EXPECT_EQ(lines, (std::vector<std::string>{"alpha", "beta", "", "gamma"})) << "cut at " << cut;
+  }
+}
+
+TEST(OrderJournalBounds, theOldestGoWhenThereAreTooManyAndAnyPastTheAge) {
+  const std::int64_t now = 1765000000;
+  const std::int64_t old = now - worker::kJournalMaxAgeSeconds - 1;
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> ages;
+    std::vector<std::size_t> dropped;
+  };
+  std::vector<std::int64_t> tooMany(worker::kJournalMaxOrders + 2, now);
+  const std::vector<Case> cases{
+      {"none", {}, {}},
+      {"young", {now - 10, now}, {}},
+      {"just at the age", {now - worker::kJournalMaxAgeSeconds}, {}},
+      {"past the age, wherever it stands", {now, old, now}, {1}},
+      {"two too many", tooMany, {0, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(worker::entriesPastBounds(c.ages, now), c.dropped) << c.name;
+}
+
+TEST_F(JournalFile, appendedOrdersComeBackOldestFirstInBatchesAndSurviveARestart) {
+  {
+    worker::OrderJournal j(file());
+    ASSERT_FALSE(j.append({entry("1"), entry("2"), entry("3")}));
+    ASSERT_FALSE(j.append({entry("2"), entry("4"), entry("4"), entry("5")}));  // held keys are not doubled
+    EXPECT_EQ(j.pending(), 5u);
+    EXPECT_EQ(batches(j, 2), (std::vector<std::vector<std::string>>{
+                                 {"COUPANG:1", "COUPANG:2"}, {"COUPANG:3", "COUPANG:4"}, {"COUPANG:5"}}));
+    EXPECT_EQ(batches(j, 2, 1).size(), 1u) << "a stop ends the walk";
+  }
+  worker::OrderJournal again(file());
+  EXPECT_EQ(again.pending(), 5u);
+  ASSERT_FALSE(again.append({entry("1")}));
+  EXPECT_EQ(again.pending(), 5u) << "a restarted journal knows its keys";
+}
+
+TEST_F(JournalFile, removalKeepsTheRestAndAStoppedWriteLeavesNoOrder) {
+  worker::OrderJournal j(file());
+  ASSERT_FALSE(j.append({entry("1"), entry("2"), entry("3")}));
+  // A program stopped in the middle of a line, and a damaged line from somewhere else.
+  {
+    std::ofstream out(file(), std::ios::app | std::ios::binary);
+    out << "{\"at\":1,\"ke";
+  }
+  worker::OrderJournal restarted(file());
+  EXPECT_EQ(restarted.pending(), 3u);
+  EXPECT_EQ(batches(restarted, 10), (std::vector<std::vector<std::string>>{{"COUPANG:1", "COUPANG:2", "COUPANG:3"}}));
+
+  std::size_t dropped = 99;
+  ASSERT_FALSE(restarted.remove({"COUPANG:2"}, 1765000000, &dropped));
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_EQ(restarted.pending(), 2u);
+  EXPECT_EQ(batches(restarted, 10), (std::vector<std::vector<std::string>>{{"COUPANG:1", "COUPANG:3"}}));
+  EXPECT_EQ(text().find("\"ke\n"), std::string::npos);
+  EXPECT_EQ(text().back(), '\n') << "the rewrite leaves whole lines";
+  EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(JournalFile, ordersPastTheAgeAreDroppedAndCounted) {
+  worker::OrderJournal j(file());
+  const std::int64_t now = 1765000000;
+  ASSERT_FALSE(j.append({entry("old", now - worker::kJournalMaxAgeSeconds - 60), entry("new", now)}));
+  std::size_t dropped = 0;
+  ASSERT_FALSE(j.remove({}, now, &dropped));
+  EXPECT_EQ(dropped, 1u);
+  EXPECT_EQ(batches(j, 10), (std::vector<std::vector<std::string>>{{"COUPANG:new"}}));
+}
+
+TEST(OrderJournalMemory, withoutAFileItKeepsTheSameRules) {
+  worker::OrderJournal j("");
+  ASSERT_FALSE(j.append({entry("1"), entry("2"), entry("1")}));
+  EXPECT_EQ(j.pending(), 2u);
+  std::size_t dropped = 0;
+  ASSERT_FALSE(j.remove({"COUPANG:1"}, 1765000000, &dropped));
+  std::vector<std::string> keys;
+  ASSERT_FALSE(j.forEachBatch(5, [&](std::vector<worker::JournalEntry>& b) {
+    for (const auto& e : b) keys.push_back(e.key);
+    return true;
+  }));
+  EXPECT_EQ(keys, std::vector<std::string>{"COUPANG:2"});
+}
