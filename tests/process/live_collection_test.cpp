@@ -56,12 +56,12 @@ bool newLine(const nlohmann::json& line) {
   return ::testing::AssertionSuccess() << out;
 }
 
-// Every line of the stand-in still new there: order id -> account.
-std::map<std::string, std::string> standInNewLines() {
+// The stand-in's lines (all, or only those still new there): order id -> account.
+std::map<std::string, std::string> standInLines(bool onlyNew = true) {
   std::map<std::string, std::string> expected;
   const auto standIn = getJson(kMarketsPort, "/__marketplaces/orders");
   for (const auto& line : standIn["orders"]) {
-    if (newLine(line)) expected[cloudOrderId(line)] = line["m_name"];
+    if (!onlyNew || newLine(line)) expected[cloudOrderId(line)] = line["m_name"];
   }
   return expected;
 }
@@ -127,7 +127,7 @@ TEST(LiveCollection, theDevelopmentSetUpCollectsTheStandInsOrdersIntoTheCloudOnc
   // Every new line of the stand-in's live accounts is in the cloud, once, under its account.
   std::set<std::string> liveNames;
   for (const auto& [name, r] : live) liveNames.insert(name);
-  const auto expected = standInNewLines();
+  const auto expected = standInLines();
   ASSERT_FALSE(expected.empty());
   auto kept = cloudCopies(liveNames);
   for (const auto& [id, account] : expected) EXPECT_EQ(kept[id], 1) << account << " order " << id;
@@ -234,13 +234,21 @@ TEST(LiveCollection, killedAfterACutFetchItStartsAgainFromEachAccountsCursor) {
   EXPECT_LE(elevenFrom, mall::live::elevenStreetPathTime(firstRun)) << elevenPath;
 
   // Every new line of the stand-in, those paid while the product was down included, is in the
-  // cloud once.
-  const auto expected = standInNewLines();
+  // cloud once; no line the stand-in no longer holds as new is. (The start's own cycle collected
+  // these accounts with the simulated adapters, before their keys were stored: those orders are
+  // not the stand-in's.)
+  const auto expected = standInLines();
+  const auto everyLine = standInLines(false);
   std::set<std::string> accounts;
   for (const auto& [id, account] : expected) accounts.insert(account);
-  auto kept = cloudCopies(accounts);
-  for (const auto& [id, account] : expected) EXPECT_EQ(kept[id], 1) << account << " order " << id;
-  EXPECT_EQ(kept.size(), expected.size());
+  const auto kept = cloudCopies(accounts);
+  for (const auto& [id, account] : expected) {
+    const auto it = kept.find(id);
+    EXPECT_EQ(it == kept.end() ? 0 : it->second, 1) << account << " order " << id;
+  }
+  for (const auto& [id, copies] : kept) {
+    if (everyLine.count(id)) EXPECT_TRUE(expected.count(id)) << "not new at the stand-in: " << id;
+  }
 }
 
 #endif  // BRIMVAULT_DEVCLOUD_EXE && BRIMVAULT_MARKETPLACES_EXE
