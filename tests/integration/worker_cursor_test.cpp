@@ -2,9 +2,11 @@
 // same state folder asks from the cursor and continues a cut window from its page token; a failed
 // fetch or a journal that cannot take the orders leaves the cursor; a damaged file costs one line
 // and a 24-hour look-back; a pause longer than the marketplace's reach is said in the log.
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
