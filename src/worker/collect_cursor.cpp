@@ -24,10 +24,15 @@ TimePoint fromMs(std::int64_t ms) {
   return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::milliseconds(ms)));
 }
 
+// 2200-01-01 UTC: a later (or negative) time is damage, and would overflow the clock's nanoseconds.
+constexpr std::int64_t kLatestMs = 7258118400000;
+
 std::optional<std::int64_t> msAt(const nlohmann::json& obj, const char* key) {
   const auto it = obj.find(key);
   if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
+  const auto ms = it->get<std::int64_t>();
+  if (ms < 0 || ms > kLatestMs) return std::nullopt;
+  return ms;
 }
 
 std::optional<std::string> textAt(const nlohmann::json& obj, const char* key) {

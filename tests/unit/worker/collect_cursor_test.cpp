@@ -109,6 +109,10 @@ TEST(CollectCursor, fileTextReadsBackAndDamageIsRefusedWhole) {
       R"({"accounts":{"COUPANG:a":{"read_to":1,"unfinished":{"from":1,"to":2,"token":3,"extra":""}}}})",
       R"({"accounts":{"COUPANG:a":{"read_to":1,"unfinished":{"from":5,"to":2,"token":"t","extra":""}}}})",
       R"({"accounts":{"COUPANG:a":{"read_to":1},"COUPANG:b":{"read_to":null}}})",
+      // Times no clock of the program can hold.
+      R"({"accounts":{"COUPANG:a":{"read_to":-1}}})",
+      R"({"accounts":{"COUPANG:a":{"read_to":18446744073709551615}}})",
+      R"({"accounts":{"COUPANG:a":{"read_to":1,"unfinished":{"from":1,"to":9223372036854775807,"token":"t","extra":""}}}})",
   };
   for (const auto& d : damaged) EXPECT_EQ(worker::decodeCursors(d), std::nullopt) << d;
 }
