@@ -25,21 +25,29 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
       random_(options.random ? *options.random : mall::RandomSource::global()),
       intake_(cloudBaseURL_, timings_, orLibcurl(std::move(options.httpClients)),
               [this](std::string_view line) { addLog(line); }),
-      journal_(std::move(options.journalFile)) {
+      journal_(std::move(options.journalFile)),
+      cursors_(std::move(options.cursorFile)) {
   fields_.logs.reserve(kLogRoom);
   fields_.pendingOrders = static_cast<std::int64_t>(journal_.pending());
   addLog("Brimvault 로컬 쇼핑몰 API 수집 엔진 가동 (기본 모드: 🟡 가상 테스트 모드)");
   addLog("설계 준수: 중앙 서버가 아닌 직원 PC의 로컬 네트워크(사무실 IP)를 통해 각 몰 API에 직접 접근합니다.");
   addLog("안전 보장: 가상 테스트 모드에서는 주문·CS·반품·환불 조회 수집만 수행하며, 쇼핑몰 및 서버의 실제 재고 "
          "변동이 100% 차단됩니다.");
+  if (auto error = cursors_.load()) {
+    addLog(util::format("⚠️ 수집 위치 기록을 읽지 못해 최근 %lld시간의 주문부터 다시 수집합니다: ",
+                        static_cast<long long>(timings_.orderLookback.count())) +
+           *error);
+  }
 }
 
 std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
-                                                            LiveAccountResolver liveAccounts, std::string journalFile) {
+                                                            LiveAccountResolver liveAccounts, std::string journalFile,
+                                                            std::string cursorFile) {
   WorkerOptions options;
   options.cloudBaseURL = cloudBaseURL;
   options.liveAccounts = std::move(liveAccounts);
   options.journalFile = std::move(journalFile);
+  options.cursorFile = std::move(cursorFile);
   return std::make_shared<MallCollectorWorker>(std::move(options));
 }
 

@@ -16,6 +16,7 @@
 #include "mall/adapter_manager.h"
 #include "mall/random_source.h"
 #include "util/context.h"
+#include "worker/collect_cursor.h"
 #include "worker/intake_client.h"
 #include "worker/live_accounts.h"
 #include "worker/order_journal.h"
@@ -31,6 +32,7 @@ struct WorkerOptions {
   std::shared_ptr<mall::AdapterManager> adapters;  // unset: the simulated marketplaces
   LiveAccountResolver liveAccounts;                // unset: no account is collected live
   std::string journalFile;                         // unset: the journal lives in memory only
+  std::string cursorFile;                          // unset: the collection cursors live in memory only
   HttpClientFactory httpClients;                   // unset: libcurl
   mall::RandomSource* random = nullptr;            // unset: the process-wide source
 };
@@ -86,6 +88,7 @@ class MallCollectorWorker {
   mall::RandomSource& random_;
   const IntakeClient intake_;
   OrderJournal journal_;
+  CollectCursors cursors_;
 
   // The worker lock: not re-entrant, so nothing logs while holding it (addLog takes it itself).
   mutable std::shared_mutex mu_;
@@ -114,7 +117,8 @@ class MallCollectorWorker {
 // account, libcurl and the fixed timings.
 [[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
                                                                         LiveAccountResolver liveAccounts = {},
-                                                                        std::string journalFile = {});
+                                                                        std::string journalFile = {},
+                                                                        std::string cursorFile = {});
 
 // Orders a hand-over post carries at most.
 inline constexpr std::size_t kHandOverBatch = 1000;

@@ -6,6 +6,7 @@
 
 #include "json/encode.h"
 #include "util/strings.h"
+#include "worker/account_fetch.h"
 #include "worker/collection_pool.h"
 #include "worker/mall_collector_worker.h"
 
@@ -27,12 +28,14 @@ struct CycleData {
   std::int64_t newReturns = 0;
   std::int64_t newRefunds = 0;
   std::vector<MallResult> results;  // one per account, in list order
+  CursorNotes cursorNotes;
 };
 
 struct AccountTask {
   const mall::AdapterManager& adapters;
   const LiveAccountResolver& liveAccounts;
   OrderJournal& journal;
+  CollectCursors& cursors;
   const std::string& mode;
   mall::RandomSource& random;
   const WorkerTimings& timings;
@@ -44,10 +47,17 @@ struct AccountTask {
 void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t position, CycleData& data) {
   const std::optional<LiveAccount> live = t.liveAccounts ? t.liveAccounts(account) : std::nullopt;
   const auto adapter = live ? live->adapter : t.adapters.resolveAdapter(account);
+  const std::string marketplace(mall::adapterKeyFor(account.scmName, account.mType));
+  const std::string cursorKey = marketplace + ":" + account.mName;
   const util::Context mallCtx = t.cycleCtx.withTimeout(t.timings.mallFetchLimit);
-  auto fetched = adapter->fetchOrders(mallCtx, live ? live->account : account,
-                                      std::chrono::system_clock::now() - t.timings.orderLookback);
+  AccountFetch read = fetchAccountOrders(mallCtx, *adapter, live ? live->account : account, t.cursors.find(cursorKey),
+                                         std::chrono::system_clock::now(), t.timings.orderLookback);
+  auto& fetched = read.orders;
   mallCtx.cancel();
+  if (read.clippedTo) {
+    std::lock_guard lock(data.mu);
+    data.cursorNotes.clipped.emplace_back(account.mName, *read.clippedTo);
+  }
   if (!fetched.ok()) {
     // Left out of the cycle's orders; the account's own entry says why.
     std::lock_guard lock(data.mu);
@@ -65,11 +75,13 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
   entries.reserve(fetched.value.size());
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string marketplace(mall::adapterKeyFor(account.scmName, account.mType));
   for (const auto& line : fetched.value) {
     entries.push_back({marketplace + ":" + line.mallOrderID, t.mode, now, json::encode(toJson(makeCloudOrder(line)))});
   }
   auto journalError = t.journal.append(entries);
+  // The account's place moves on only once its orders are on disk.
+  std::optional<std::string> cursorError;
+  if (!journalError && read.next) cursorError = t.cursors.commit(cursorKey, *read.next);
   {
     std::lock_guard lock(data.mu);
     ++data.okMalls;
@@ -82,6 +94,7 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
       if (data.journalError.empty()) data.journalError = *journalError;
       for (auto& e : entries) data.notJournalled.push_back(std::move(e));
     }
+    if (cursorError && data.cursorNotes.writeError.empty()) data.cursorNotes.writeError = *cursorError;
     data.results[position].fetchOk = true;
     data.results[position].live = live.has_value();
     data.results[position].orders = static_cast<std::int64_t>(fetched.value.size());
@@ -155,7 +168,7 @@ void MallCollectorWorker::executeSyncCycle() {
   addLog(util::format("⚡ Go 고루틴 병렬 수집 엔진 가동: %lld개 쇼핑몰 API 동시 비차단(Non-Blocking) 호출 시작...",
                       count));
   const std::size_t backlog = journal_.pending();
-  const AccountTask task{*adapterMgr_, liveAccounts_, journal_, mode, random_, timings_, cycleCtx, prod};
+  const AccountTask task{*adapterMgr_, liveAccounts_, journal_, cursors_, mode, random_, timings_, cycleCtx, prod};
   runWithSlots(malls.size(), kCollectSlots, cycleCtx,
                [&](std::size_t i) { collectAccount(task, malls[i], i, data); });
 
@@ -164,6 +177,7 @@ void MallCollectorWorker::executeSyncCycle() {
   addLog(util::format("✓ %lld/%lld개 쇼핑몰 API 고루틴 동시 응답 완료 (감지 주문 %lld건 / 재고변동 차단: %s)",
                       static_cast<long long>(data.okMalls), count, orderCount, prod ? "false" : "true"));
   logLiveFailures(data.results);
+  for (const auto& line : data.cursorNotes.lines()) addLog(line);
   {
     std::unique_lock lock(mu_);
     fields_.csCount += data.newCs;

@@ -168,19 +168,27 @@ CallOutcome CoupangLiveAdapter::send(const util::Context& ctx, const Mall& accou
 
 Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
                                                                 TimePoint since) {
-  using Result = Outcome<std::vector<OrderItem>>;
+  return fetchKeepingPlace(resume_, accountKey(account), [&](const std::optional<ResumePoint>& resumed) {
+    return fetchOrdersFrom(ctx, account, since, resumed);
+  });
+}
+
+Outcome<WindowedOrders> CoupangLiveAdapter::fetchOrdersFrom(const util::Context& ctx, const Mall& account,
+                                                            TimePoint since, const std::optional<ResumePoint>& resumed) {
+  using Result = Outcome<WindowedOrders>;
   if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
     return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
   }
   const std::string key = accountKey(account);
   const std::string path = "/v2/providers/openapi/apis/api/v5/vendors/" + percentEncode(account.mid) + "/ordersheets";
-  const TimePoint today = kstDayStart(settings_.now());
+  const TimePoint started = settings_.now();
+  const TimePoint today = kstDayStart(started);
 
   // Whole KST days: each window ends at a midnight, and the query names its first and last day.
   std::vector<ResumePoint> windows =
-      planWindows(resume_.find(key), kstDayStart(since), today + days(1), days(kCoupangMaxWindowDays));
+      planWindows(resumed, kstDayStart(since), today + days(1), days(kCoupangMaxWindowDays));
 
-  std::vector<OrderItem> orders;
+  WindowedOrders read;
   std::map<std::string, std::vector<std::string>> boxesOfOrder;  // "shipmentBoxId/vendorItemId" per order
   bool anyPage = false;
   for (auto& window : windows) {
@@ -191,9 +199,10 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
       if (!window.token.empty()) query += "&nextToken=" + percentEncode(window.token);
       const CallOutcome call = send(ctx, account, CallKind::Read, "GET", path, query, "");
       if (call.kind == CallOutcome::Kind::Stopped) {
-        resume_.put(key, window);
-        if (anyPage) return Result{std::move(orders), std::nullopt};
-        return Result::failure(marketErrorText(kCoupangName, MarketFault::Unavailable));
+        if (!anyPage) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unavailable));
+        read.readTo = window.windowFrom;
+        read.unfinished = window;
+        return Result{std::move(read), std::nullopt};
       }
       if (call.kind == CallOutcome::Kind::Failed) return Result::failure(marketErrorText(kCoupangName, call.fault));
       if (call.answer.status != 200) {
@@ -206,14 +215,15 @@ Outcome<std::vector<OrderItem>> CoupangLiveAdapter::fetchOrders(const util::Cont
       for (const auto& [orderId, boxItem] : keys) boxesOfOrder[orderId].push_back(boxItem);
       for (const auto& [orderId, boxItems] : boxesOfOrder) dispatch_.put(key, orderId, boxItems);
       anyPage = true;
-      orders.insert(orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+      read.orders.insert(read.orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
       if (next.empty()) break;
       if (next == window.token) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
       window.token = std::move(next);
     }
   }
-  resume_.clear(key);
-  return Result{std::move(orders), std::nullopt};
+  // Today's window ends at the coming midnight, but only what was there when the fetch began is read.
+  read.readTo = started;
+  return Result{std::move(read), std::nullopt};
 }
 
 Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,

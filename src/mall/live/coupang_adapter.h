@@ -17,14 +17,20 @@ namespace mall::live {
 // Day mode takes at most 31 days per call, both ends inclusive.
 inline constexpr int kCoupangMaxWindowDays = 31;
 inline constexpr int kCoupangPageSize = 50;
+// How far back a fetch that catches up after a long pause reaches: Coupang publishes no limit; one
+// day-mode call's span.
+inline constexpr std::chrono::days kCoupangMaxLookback{kCoupangMaxWindowDays};
 // Orders the seller has been paid for and not yet acknowledged.
 inline constexpr std::string_view kCoupangNewOrderStatus = "ACCEPT";
 
-class CoupangLiveAdapter final : public MallAdapter {
+class CoupangLiveAdapter final : public MallAdapter, public WindowedOrderSource {
  public:
   explicit CoupangLiveAdapter(LiveSettings settings);
 
   Outcome<std::vector<OrderItem>> fetchOrders(const util::Context& ctx, const Mall& account, TimePoint since) override;
+  Outcome<WindowedOrders> fetchOrdersFrom(const util::Context& ctx, const Mall& account, TimePoint since,
+                                          const std::optional<ResumePoint>& resumed) override;
+  TimePoint::duration maxLookback() const override { return kCoupangMaxLookback; }
   std::string getMallType() const override { return "COUPANG"; }
   Outcome<std::vector<SyncResult>> syncStock(const util::Context& ctx, const Mall& account,
                                              const std::vector<StockItemToSync>& items) override;
@@ -38,7 +44,7 @@ class CoupangLiveAdapter final : public MallAdapter {
 
   LiveSettings settings_;
   MarketCaller caller_;
-  ResumePoints resume_;
+  ResumePoints resume_;  // the place for callers of fetchOrders
   DispatchKeys dispatch_;  // order id -> "shipmentBoxId/vendorItemId" of each of its lines
 };
 

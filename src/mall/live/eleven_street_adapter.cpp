@@ -153,7 +153,15 @@ ElevenStreetLiveAdapter::ElevenStreetLiveAdapter(LiveSettings settings)
 
 Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
                                                                      TimePoint since) {
-  using Result = Outcome<std::vector<OrderItem>>;
+  return fetchKeepingPlace(resume_, accountKey(account), [&](const std::optional<ResumePoint>& resumed) {
+    return fetchOrdersFrom(ctx, account, since, resumed);
+  });
+}
+
+Outcome<WindowedOrders> ElevenStreetLiveAdapter::fetchOrdersFrom(const util::Context& ctx, const Mall& account,
+                                                                 TimePoint since,
+                                                                 const std::optional<ResumePoint>& resumed) {
+  using Result = Outcome<WindowedOrders>;
   const auto fail = [](MarketFault f) { return Result::failure(marketErrorText(kElevenStreetName, f)); };
   if (account.mapiKey.empty()) return fail(MarketFault::MissingKeys);
   const std::string key = accountKey(account);
@@ -161,9 +169,9 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
   const TimePoint now = floor<minutes>(settings_.now());
 
   // No paging: a window cut short by the deadline is asked again whole, first, in the next call.
-  std::vector<ResumePoint> windows = planWindows(resume_.find(key), floor<minutes>(since), now, kElevenStreetMaxWindow);
+  std::vector<ResumePoint> windows = planWindows(resumed, floor<minutes>(since), now, kElevenStreetMaxWindow);
 
-  std::vector<OrderItem> orders;
+  WindowedOrders read;
   bool anyWindow = false;
   for (const auto& window : windows) {
     const std::string path = "/rest/ordservices/complete/" + elevenStreetPathTime(window.windowFrom) + "/" +
@@ -175,9 +183,10 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
       return request;
     });
     if (call.kind == CallOutcome::Kind::Stopped) {
-      resume_.put(key, window);
-      if (anyWindow) return Result{std::move(orders), std::nullopt};
-      return fail(MarketFault::Unavailable);
+      if (!anyWindow) return fail(MarketFault::Unavailable);
+      read.readTo = window.windowFrom;
+      read.unfinished = window;
+      return Result{std::move(read), std::nullopt};
     }
     if (call.kind == CallOutcome::Kind::Failed) return fail(call.fault);
     if (call.answer.status != 200) {
@@ -195,10 +204,10 @@ Outcome<std::vector<OrderItem>> ElevenStreetLiveAdapter::fetchOrders(const util:
       if (!dlvNo.empty()) dispatch_.put(key, mallOrderID, {dlvNo});
     }
     anyWindow = true;
-    orders.insert(orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+    read.orders.insert(read.orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
   }
-  resume_.clear(key);
-  return Result{std::move(orders), std::nullopt};
+  read.readTo = now;
+  return Result{std::move(read), std::nullopt};
 }
 
 Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,

@@ -21,17 +21,22 @@ namespace mall::live {
 // Public clients read at most 7 days per call; no paging parameter is known, so each call answers
 // the whole window.
 inline constexpr std::chrono::hours kElevenStreetMaxWindow{7 * 24};
+// How far back a fetch that catches up after a long pause reaches (no limit known): four windows.
+inline constexpr std::chrono::days kElevenStreetMaxLookback{28};
 // dlvMthdCd of a parcel delivery (택배).
 inline constexpr std::string_view kElevenStreetParcelMethod = "01";
 
 // ("ordNo-ordPrdSeq", dlvNo) of every line read, for the dispatch call.
 using ElevenStreetDeliveryKeys = std::vector<std::pair<std::string, std::string>>;
 
-class ElevenStreetLiveAdapter final : public MallAdapter {
+class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSource {
  public:
   explicit ElevenStreetLiveAdapter(LiveSettings settings);
 
   Outcome<std::vector<OrderItem>> fetchOrders(const util::Context& ctx, const Mall& account, TimePoint since) override;
+  Outcome<WindowedOrders> fetchOrdersFrom(const util::Context& ctx, const Mall& account, TimePoint since,
+                                          const std::optional<ResumePoint>& resumed) override;
+  TimePoint::duration maxLookback() const override { return kElevenStreetMaxLookback; }
   std::string getMallType() const override { return "11ST"; }
   Outcome<std::vector<SyncResult>> syncStock(const util::Context& ctx, const Mall& account,
                                              const std::vector<StockItemToSync>& items) override;
@@ -41,7 +46,7 @@ class ElevenStreetLiveAdapter final : public MallAdapter {
  private:
   LiveSettings settings_;
   MarketCaller caller_;
-  ResumePoints resume_;
+  ResumePoints resume_;  // the place for callers of fetchOrders
   DispatchKeys dispatch_;  // "ordNo-ordPrdSeq" -> its delivery number (dlvNo)
 };
 

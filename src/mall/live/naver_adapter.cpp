@@ -180,20 +180,27 @@ CallOutcome NaverLiveAdapter::call(const util::Context& ctx, const Mall& account
 
 Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Context& ctx, const Mall& account,
                                                               TimePoint since) {
-  using Result = Outcome<std::vector<OrderItem>>;
+  return fetchKeepingPlace(resume_, accountKey(account), [&](const std::optional<ResumePoint>& resumed) {
+    return fetchOrdersFrom(ctx, account, since, resumed);
+  });
+}
+
+Outcome<WindowedOrders> NaverLiveAdapter::fetchOrdersFrom(const util::Context& ctx, const Mall& account,
+                                                          TimePoint since, const std::optional<ResumePoint>& resumed) {
+  using Result = Outcome<WindowedOrders>;
   const auto fail = [](MarketFault f) { return Result::failure(marketErrorText(kNaverName, f)); };
   if (account.mapiKey.empty() || account.mpwd.empty()) return fail(MarketFault::MissingKeys);
-  const std::string key = accountKey(account);
   const TimePoint now = settings_.now();
 
-  std::vector<ResumePoint> spans = planWindows(resume_.find(key), since, now, kNaverSpan);
+  std::vector<ResumePoint> spans = planWindows(resumed, since, now, kNaverSpan);
 
-  std::vector<OrderItem> orders;
+  WindowedOrders read;
   bool anyPage = false;
   const auto stopped = [&](const ResumePoint& span) {
-    resume_.put(key, span);
-    if (anyPage) return Result{std::move(orders), std::nullopt};
-    return fail(MarketFault::Unavailable);
+    if (!anyPage) return fail(MarketFault::Unavailable);
+    read.readTo = span.windowFrom;
+    read.unfinished = span;
+    return Result{std::move(read), std::nullopt};
   };
   const auto failed = [&](const CallOutcome& c, const std::optional<MarketFault>& f) {
     if (f) return fail(*f);
@@ -246,15 +253,15 @@ Outcome<std::vector<OrderItem>> NaverLiveAdapter::fetchOrders(const util::Contex
         pageOrders.insert(pageOrders.end(), lines->begin(), lines->end());
       }
       anyPage = true;
-      orders.insert(orders.end(), pageOrders.begin(), pageOrders.end());
+      read.orders.insert(read.orders.end(), pageOrders.begin(), pageOrders.end());
       if (!moreSequence) break;
       if (*moreSequence == span.token && *moreFrom == span.extra) return fail(MarketFault::Unreadable);
       span.token = *moreSequence;
       span.extra = *moreFrom;
     }
   }
-  resume_.clear(key);
-  return Result{std::move(orders), std::nullopt};
+  read.readTo = now;
+  return Result{std::move(read), std::nullopt};
 }
 
 Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context& ctx, const Mall& account,

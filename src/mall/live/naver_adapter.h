@@ -16,13 +16,19 @@ namespace mall::live {
 
 inline constexpr int kNaverPageSize = 300;         // limitCount and the details batch both top out at 300
 inline constexpr std::chrono::hours kNaverSpan{24};  // one lastChangedFrom..lastChangedTo span
+// How far back a fetch that catches up after a long pause reaches (Naver publishes no limit): a month
+// of 24-hour spans, read over as many cycles as the account's deadline needs.
+inline constexpr std::chrono::days kNaverMaxLookback{30};
 inline constexpr std::size_t kNaverDispatchBatch = 30;  // product orders per dispatch call
 
-class NaverLiveAdapter final : public MallAdapter {
+class NaverLiveAdapter final : public MallAdapter, public WindowedOrderSource {
  public:
   explicit NaverLiveAdapter(LiveSettings settings);
 
   Outcome<std::vector<OrderItem>> fetchOrders(const util::Context& ctx, const Mall& account, TimePoint since) override;
+  Outcome<WindowedOrders> fetchOrdersFrom(const util::Context& ctx, const Mall& account, TimePoint since,
+                                          const std::optional<ResumePoint>& resumed) override;
+  TimePoint::duration maxLookback() const override { return kNaverMaxLookback; }
   std::string getMallType() const override { return "NAVER_SMARTSTORE"; }
   Outcome<std::vector<SyncResult>> syncStock(const util::Context& ctx, const Mall& account,
                                              const std::vector<StockItemToSync>& items) override;
@@ -45,7 +51,7 @@ class NaverLiveAdapter final : public MallAdapter {
   LiveSettings settings_;
   MarketCaller caller_;
   NaverTokenCache tokens_;
-  ResumePoints resume_;
+  ResumePoints resume_;  // the place for callers of fetchOrders
 };
 
 // "2026-05-13T10:02:03.000+09:00" with the '+' sent as %2B (a literal '+' would arrive as a space).

@@ -30,4 +30,17 @@ void ResumePoints::clear(const std::string& account) {
   points_.erase(account);
 }
 
+Outcome<std::vector<OrderItem>> fetchKeepingPlace(
+    ResumePoints& places, const std::string& account,
+    const std::function<Outcome<WindowedOrders>(const std::optional<ResumePoint>&)>& fetch) {
+  auto read = fetch(places.find(account));
+  if (!read.ok()) return Outcome<std::vector<OrderItem>>::failure(std::move(*read.error));
+  if (read.value.unfinished) {
+    places.put(account, std::move(*read.value.unfinished));
+  } else {
+    places.clear(account);
+  }
+  return {std::move(read.value.orders), std::nullopt};
+}
+
 }  // namespace mall::live

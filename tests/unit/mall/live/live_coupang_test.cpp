@@ -271,3 +271,32 @@ TEST(LiveCoupangAdapter, deadlineBeforeAnyPageIsATimeoutAndKeepsThePlace) {
   EXPECT_TRUE(live_test::queryOf(f.market->requests[2].url).ends_with("&nextToken=T-2"));
   EXPECT_TRUE(live_test::queryOf(f.market->requests[3].url).ends_with("&nextToken=T-2"));
 }
+
+TEST(LiveCoupangAdapter, windowedFetchReportsItsReachAndAnotherAdapterContinuesFromThePlace) {
+  using mall::live::ResumePoint;
+  Fixture f;
+  const mall::TimePoint yesterday = mall::live::kstDayStart(wallNow()) - 24h;
+  const util::Context first = util::Context::background().withCancel();
+  f.market->serve(200, page(box("11", line("1", 1, 0, 0)), "T-2"));
+  f.market->serve(Canned{0, "", true, [&] { first.cancel(); }, {}});
+  const auto cut = f.adapter->fetchOrdersFrom(first, account(), wallNow() - 24h, std::nullopt);
+  ASSERT_TRUE(cut.ok()) << *cut.error;
+  ASSERT_EQ(cut.value.orders.size(), 1u);
+  // Stopped in its first window: nothing read to the end yet, so the reach is that window's start.
+  EXPECT_EQ(cut.value.readTo, yesterday);
+  ASSERT_TRUE(cut.value.unfinished.has_value());
+  EXPECT_EQ(*cut.value.unfinished, (ResumePoint{yesterday, yesterday + 48h, "T-2", ""}));
+
+  // A program started afresh, given the place, asks page 2 of that window, then stops at the time
+  // the fetch began, not at the window's end (tomorrow's midnight).
+  Fixture restarted;
+  restarted.market->serve(200, page(box("12", line("1", 1, 0, 0)), ""));
+  const auto next =
+      restarted.adapter->fetchOrdersFrom(util::Context::background(), account(), wallNow() - 10min, cut.value.unfinished);
+  ASSERT_TRUE(next.ok()) << *next.error;
+  ASSERT_EQ(restarted.market->requests.size(), 1u);
+  EXPECT_TRUE(live_test::queryOf(restarted.market->requests[0].url).ends_with("&nextToken=T-2"));
+  EXPECT_EQ(next.value.orders.size(), 1u);
+  EXPECT_EQ(next.value.readTo, wallNow());
+  EXPECT_FALSE(next.value.unfinished.has_value());
+}

@@ -217,3 +217,25 @@ TEST(LiveElevenStreetAdapter, windowCutByTheDeadlineIsAskedFirstNextTime) {
   ASSERT_EQ(f.market->requests.size(), 3u);
   EXPECT_EQ(f.market->requests[2].url, "http://11st.test/rest/ordservices/complete/202605111002/202605131002");
 }
+
+TEST(LiveElevenStreetAdapter, windowedFetchReportsItsReachOnMinuteBounds) {
+  using mall::live::ResumePoint;
+  const mall::TimePoint minute = std::chrono::floor<std::chrono::minutes>(wallNow());
+  Fixture f;
+  const util::Context first = util::Context::background().withCancel();
+  f.market->serve(200, eucKrAnswer(row("", "1", "1")));
+  f.market->serve(Canned{0, "", true, [&] { first.cancel(); }, {}});
+  const auto cut = f.adapter->fetchOrdersFrom(first, account(), wallNow() - 24h * 9, std::nullopt);
+  ASSERT_TRUE(cut.ok()) << *cut.error;
+  EXPECT_EQ(cut.value.readTo, minute - 48h);
+  EXPECT_EQ(cut.value.unfinished, (ResumePoint{minute - 48h, minute, "", ""}));
+
+  Fixture restarted;
+  restarted.market->serve(200, resultAnswer("0", ""));
+  const auto next = restarted.adapter->fetchOrdersFrom(util::Context::background(), account(),
+                                                       cut.value.readTo - 10min, cut.value.unfinished);
+  ASSERT_TRUE(next.ok()) << *next.error;
+  ASSERT_EQ(restarted.market->requests.size(), 1u);
+  EXPECT_EQ(restarted.market->requests[0].url, "http://11st.test/rest/ordservices/complete/202605111002/202605131002");
+  EXPECT_EQ(next.value.readTo, minute);
+}

@@ -298,3 +298,41 @@ TEST(LiveNaverAdapter, deadlineMidSpanContinuesFromMore) {
   EXPECT_TRUE(live_test::queryOf(f.market->requests[4].url).starts_with("lastChangedFrom=2026-05-13T09:00:00.000%2B09:00&"));
   EXPECT_TRUE(live_test::queryOf(f.market->requests[4].url).ends_with("&moreSequence=77"));
 }
+
+TEST(LiveNaverAdapter, windowedFetchReportsItsReachAndAnotherAdapterContinuesFromMore) {
+  using mall::live::ResumePoint;
+  Fixture f;
+  const util::Context first = util::Context::background().withCancel();
+  // Two spans; the first is read to its end, the second stops after its first page.
+  f.market->serve(200, tokenAnswer("tok"));
+  f.market->serve(200, changed({"1000"}));
+  f.market->serve(200, details({detail("1000")}));
+  f.market->serve(200, changed({"1001"}, R"({"moreFrom":"2026-05-13T09:00:00.000+09:00","moreSequence":"77"})"));
+  f.market->serve(200, details({detail("1001")}));
+  f.market->serve(Canned{0, "", true, [&] { first.cancel(); }, {}});
+  const mall::TimePoint since = wallNow() - 30h;
+  const auto cut = f.adapter->fetchOrdersFrom(first, account(), since, std::nullopt);
+  ASSERT_TRUE(cut.ok()) << *cut.error;
+  EXPECT_EQ(cut.value.orders.size(), 2u);
+  EXPECT_EQ(cut.value.readTo, since + 24h);
+  ASSERT_TRUE(cut.value.unfinished.has_value());
+  EXPECT_EQ(*cut.value.unfinished, (ResumePoint{since + 24h, wallNow(), "77", "2026-05-13T09:00:00.000+09:00"}));
+
+  Fixture restarted;
+  restarted.time.wall = wallNow() + 5min;
+  restarted.market->serve(200, tokenAnswer("tok"));
+  restarted.market->serve(200, changed({}));
+  restarted.market->serve(200, changed({}));
+  const auto next = restarted.adapter->fetchOrdersFrom(util::Context::background(), account(), cut.value.readTo - 10min,
+                                                       cut.value.unfinished);
+  ASSERT_TRUE(next.ok()) << *next.error;
+  ASSERT_EQ(restarted.market->requests.size(), 3u);
+  EXPECT_TRUE(live_test::queryOf(restarted.market->requests[1].url)
+                  .starts_with("lastChangedFrom=2026-05-13T09:00:00.000%2B09:00&"));
+  EXPECT_TRUE(live_test::queryOf(restarted.market->requests[1].url).ends_with("&moreSequence=77"));
+  // Then only the time since the cut span's end.
+  EXPECT_TRUE(live_test::queryOf(restarted.market->requests[2].url)
+                  .starts_with("lastChangedFrom=" + mall::live::naverQueryTime(wallNow()) + "&"));
+  EXPECT_EQ(next.value.readTo, wallNow() + 5min) << "the time the fetch began";
+  EXPECT_FALSE(next.value.unfinished.has_value());
+}
