@@ -108,7 +108,9 @@ net::Response receiveOrders(Services& s, Call& call) {
   const std::string bodyMode = f->text("mode");
   auto orders = f->objects("orders");
   std::vector<NewOrder> parsed;
+  std::vector<std::string> dispatchOf;  // per order: what the marketplace's dispatch call will need
   for (auto& o : orders) {
+    dispatchOf.push_back(o.text("mall_dispatch"));
     NewOrder n;
     n.orderId = o.text("order_id");
     n.mallOrderId = o.text("mall_order_id");
@@ -142,7 +144,11 @@ net::Response receiveOrders(Services& s, Call& call) {
   json::Ordered::array_t fresh;
   json::Ordered::array_t known;
   std::map<std::string, std::string> marketplaceOf;  // account name -> marketplace, looked up once
-  for (auto& n : parsed) {
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    auto& n = parsed[i];
+    if (!dispatchOf[i].empty()) {
+      s.db.run("INSERT OR IGNORE INTO order_dispatch (order_id, mall_dispatch) VALUES (?, ?)", {n.orderId, dispatchOf[i]});
+    }
     auto [at, firstSeen] = marketplaceOf.try_emplace(n.mallName);
     if (firstSeen) at->second = orderMarketplace(s.db, n.mallName);
     const std::string& mallOrderId = n.mallOrderId.empty() ? n.orderId : n.mallOrderId;

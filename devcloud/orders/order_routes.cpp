@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "devcloud/orders/invoice_uploads.h"
 #include "devcloud/orders/order_rules.h"
 #include "devcloud/orders/order_store.h"
 #include "devcloud/server/records.h"
@@ -37,6 +38,27 @@ struct InvoiceLine {
   std::string tracking;
 };
 
+// One invoice line on its order. With `sendMall` the marketplace hears of it from the collecting
+// workstation, which takes the queued upload; a cancelled invoice not yet sent no longer goes.
+void applyInvoiceLine(Db& db, const std::string& action, const std::string& id, const InvoiceLine& line,
+                      const std::string& now, bool sendMall) {
+  if (action == "CANCEL_INVOICE") {
+    db.run("UPDATE orders SET courier_code = '', tracking_number = '', shipped_at = '', order_status = 'NEW' "
+           "WHERE order_id = ?",
+           {id});
+    if (sendMall) dropPendingInvoiceUpload(db, id);
+    return;
+  }
+  if (action == "MODIFY_INVOICE") {
+    db.run("UPDATE orders SET courier_code = ?, tracking_number = ? WHERE order_id = ?", {line.courier, line.tracking, id});
+  } else {
+    db.run("UPDATE orders SET courier_code = ?, tracking_number = ?, order_status = 'SHIPPED', shipped_at = ? "
+           "WHERE order_id = ?",
+           {line.courier, line.tracking, now, id});
+  }
+  if (sendMall) queueInvoiceUpload(db, id, line.courier, line.tracking, now);
+}
+
 // Applies invoice lines to the orders they name (by order id or the mall's order number).
 // Answers 404 when no line names a known order, so a mistyped scan reads as a failure.
 net::Response applyInvoices(Services& s, const std::string& action, const std::vector<InvoiceLine>& lines) {
@@ -51,19 +73,8 @@ net::Response applyInvoices(Services& s, const std::string& action, const std::v
       missing.push_back(line.orderId);
       continue;
     }
-    const std::string id = order->text("order_id");
-    if (action == "CANCEL_INVOICE") {
-      s.db.run("UPDATE orders SET courier_code = '', tracking_number = '', shipped_at = '', order_status = 'NEW' "
-               "WHERE order_id = ?",
-               {id});
-    } else if (action == "MODIFY_INVOICE") {
-      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ? WHERE order_id = ?",
-               {line.courier, line.tracking, id});
-    } else {
-      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ?, order_status = 'SHIPPED', shipped_at = ? "
-               "WHERE order_id = ?",
-               {line.courier, line.tracking, now, id});
-    }
+    // The barcode scan ships and tells the marketplace in one step.
+    applyInvoiceLine(s.db, action, order->text("order_id"), line, now, true);
     ++updated;
   }
   tx.commit();
@@ -163,19 +174,7 @@ net::Response invoiceOneStep(Services& s, Call& call) {
   if (!failed.empty()) return refusedBatch(failed);
   const std::string now = wireTime(s.now());
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    const auto& line = (*lines)[i];
-    if (action == "CANCEL_INVOICE") {
-      s.db.run("UPDATE orders SET courier_code = '', tracking_number = '', shipped_at = '', order_status = 'NEW' "
-               "WHERE order_id = ?",
-               {ids[i]});
-    } else if (action == "MODIFY_INVOICE") {
-      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ? WHERE order_id = ?",
-               {line.courier, line.tracking, ids[i]});
-    } else {
-      s.db.run("UPDATE orders SET courier_code = ?, tracking_number = ?, order_status = 'SHIPPED', shipped_at = ? "
-               "WHERE order_id = ?",
-               {line.courier, line.tracking, now, ids[i]});
-    }
+    applyInvoiceLine(s.db, action, ids[i], (*lines)[i], now, sendMall);
   }
   nlohmann::json sent = nlohmann::json::array();
   for (const auto& l : *lines) sent.push_back({{"order_id", l.orderId}, {"courier_code", l.courier}, {"tracking_number", l.tracking}});

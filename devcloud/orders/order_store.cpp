@@ -38,7 +38,10 @@ json::Ordered::array_t listOrders(Db& db, std::string_view status) {
   const std::string filter = all ? "" : " WHERE order_status = ?";
   std::vector<Value> params;
   if (!all) params.emplace_back(std::string(status));
-  auto orders = db.query("SELECT * FROM orders" + filter + " ORDER BY order_time DESC, order_id DESC", params);
+  auto orders = db.query("SELECT orders.*, u.state AS upload_state, u.message AS upload_message FROM orders "
+                         "LEFT JOIN invoice_uploads u USING (order_id)" + filter +
+                             " ORDER BY order_time DESC, order_id DESC",
+                         params);
   auto items = db.query(
       "SELECT order_items.* FROM order_items JOIN orders USING (order_id)" + filter + " ORDER BY order_items.id", params);
   std::map<std::string, json::Ordered::array_t> itemsOf;
@@ -71,6 +74,11 @@ json::Ordered::array_t listOrders(Db& db, std::string_view status) {
     j["courier_code"] = o.text("courier_code");
     j["tracking_number"] = o.text("tracking_number");
     j["mode"] = o.text("mode");
+    // Where its tracking number stands with the marketplace, once one was to be sent.
+    if (!o.text("upload_state").empty()) {
+      j["mall_upload_state"] = o.text("upload_state");
+      j["mall_upload_message"] = o.text("upload_message");
+    }
     j["items"] = itemsOf[id];
     out.push_back(std::move(j));
   }

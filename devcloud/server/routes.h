@@ -10,6 +10,8 @@ namespace devcloud {
 
 // Host side: mall accounts, order hand-over, update check, download, telemetry.
 [[nodiscard]] std::vector<Route> hostRoutes(Services& s);
+// The collecting workstation's tracking-number uploads: pending ones out, the marketplaces' results in.
+[[nodiscard]] std::vector<Route> collectorUploadRoutes(Services& s);
 // Orders, dashboard, invoices, status actions, memos, gifts, claims.
 [[nodiscard]] std::vector<Route> orderRoutes(Services& s);
 // Product master: list, detail, save, option stock, omnichannel report.

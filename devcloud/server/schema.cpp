@@ -81,6 +81,17 @@ CREATE TABLE IF NOT EXISTS order_actions (
   id INTEGER PRIMARY KEY, action TEXT NOT NULL, order_ids TEXT NOT NULL, warehouse_code TEXT NOT NULL,
   changed INTEGER NOT NULL, mode TEXT NOT NULL, actor TEXT NOT NULL, received_at TEXT NOT NULL);
 
+-- What a marketplace's dispatch call needs for a collected order, as the collector read it.
+CREATE TABLE IF NOT EXISTS order_dispatch (
+  order_id TEXT PRIMARY KEY, mall_dispatch TEXT NOT NULL);
+
+-- Tracking numbers to send to the marketplaces, taken by the collecting workstation: PENDING until
+-- it reports SENT or FAILED (with the marketplace's refusal in `message`).
+CREATE TABLE IF NOT EXISTS invoice_uploads (
+  order_id TEXT PRIMARY KEY, mall_name TEXT NOT NULL, courier_code TEXT NOT NULL, tracking_number TEXT NOT NULL,
+  state TEXT NOT NULL, message TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,
+  updated_at TEXT NOT NULL);
+
 -- The one-step invoice actions as sent: the lines, whether the malls were to be told, who and how.
 CREATE TABLE IF NOT EXISTS invoice_actions (
   id INTEGER PRIMARY KEY, action TEXT NOT NULL, invoices TEXT NOT NULL, send_mall INTEGER NOT NULL,
@@ -108,7 +119,7 @@ CREATE TABLE IF NOT EXISTS records (
 )sql";
 
 constexpr std::string_view kTables[] = {
-    "records", "job_steps", "jobs", "telemetry_reports", "invoice_actions", "order_actions", "order_posts", "claims", "order_keys", "order_items", "orders",
+    "records", "job_steps", "jobs", "telemetry_reports", "invoice_uploads", "order_dispatch", "invoice_actions", "order_actions", "order_posts", "claims", "order_keys", "order_items", "orders",
     "channel_prices", "product_options", "products", "warehouses", "malls", "sessions", "users", "meta"};
 
 }  // namespace

@@ -28,6 +28,10 @@ struct OrderItem {
   std::string phone;
   std::string address;
   TimePoint orderedAt{};
+  // What the marketplace's dispatch call needs beyond the order number, read at collection and kept
+  // with the order in the cloud until its tracking number goes out: Coupang's "shipmentBoxId/
+  // vendorItemId" of every line of the order, space-separated; 11st's delivery number; "" elsewhere.
+  std::string dispatchKey;
 };
 
 // One stock figure to publish at a marketplace.
@@ -51,14 +55,16 @@ struct SyncResult {
 
 struct InvoiceItem {
   std::string mallOrderID;
-  std::string courierCode;
+  std::string courierCode;  // the marketplace's own courier code
   std::string trackingNumber;
+  std::string dispatchKey;  // as the order line carried it at collection
 };
 
 struct InvoiceResult {
   std::string mallOrderID;
   bool success = false;
   std::string message;
+  bool retry = false;  // not sent (time ran out, rate limit): worth sending again later
 };
 
 // A value or the error that took its place.

@@ -21,6 +21,7 @@ CloudOrder makeCloudOrder(const mall::OrderItem& line) {
   o.quantity = line.quantity;
   o.unitPrice = line.orderPrice;
   o.orderTime = wireTime(line.orderedAt);
+  o.mallDispatch = line.dispatchKey;
   return o;
 }
 
@@ -40,6 +41,7 @@ json::Sorted toJson(const CloudOrder& o) {
   out["quantity"] = o.quantity;
   out["unit_price"] = o.unitPrice;
   out["order_time"] = o.orderTime;
+  if (!o.mallDispatch.empty()) out["mall_dispatch"] = o.mallDispatch;
   return out;
 }
 

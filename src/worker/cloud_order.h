@@ -10,7 +10,7 @@
 
 namespace worker {
 
-// Exactly the 14 members the cloud's order intake reads.
+// The 14 members the cloud's order intake reads, and a 15th for live lines only.
 struct CloudOrder {
   std::string orderId;      // "order_id": the marketplace's order number
   std::string mallName;     // "mall_name"
@@ -26,6 +26,9 @@ struct CloudOrder {
   std::int64_t quantity = 0;  // "quantity"
   double unitPrice = 0;       // "unit_price"
   std::string orderTime;      // "order_time": local "YYYY-MM-DD HH:MM:SS"
+  // "mall_dispatch", written only when not empty (a live marketplace's line): what the dispatch call
+  // will need, which the cloud keeps with the order and gives back with its tracking number.
+  std::string mallDispatch;
 };
 
 [[nodiscard]] CloudOrder makeCloudOrder(const mall::OrderItem& line);

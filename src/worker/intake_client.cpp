@@ -41,6 +41,26 @@ mall::Outcome<std::vector<mall::Mall>> decodeMallList(std::string_view body) {
   return {std::move(malls), std::nullopt};
 }
 
+mall::Outcome<std::vector<PendingUpload>> decodeUploads(std::string_view body) {
+  using Result = mall::Outcome<std::vector<PendingUpload>>;
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("uploads") || !doc["uploads"].is_array()) {
+    return Result::failure("invalid invoice upload list");
+  }
+  std::vector<PendingUpload> out;
+  for (const auto& u : doc["uploads"]) {
+    auto text = [&](const char* key) {
+      const auto it = u.is_object() ? u.find(key) : u.end();
+      return it != u.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    PendingUpload p{text("order_id"), text("mall_name"), text("mall_order_id"), text("mall_dispatch"),
+                    text("courier_code"), text("tracking_number")};
+    if (p.orderId.empty() || p.mallName.empty()) return Result::failure("invalid invoice upload list");
+    out.push_back(std::move(p));
+  }
+  return {std::move(out), std::nullopt};
+}
+
 IntakeClient::IntakeClient(std::string cloudBaseURL, WorkerTimings timings, HttpClientFactory clients,
                            WorkerLogFn log)
     : cloudBaseURL_(std::move(cloudBaseURL)), timings_(timings), clients_(std::move(clients)), log_(std::move(log)) {}
@@ -100,6 +120,37 @@ HandOverAnswer IntakeClient::postOrderTexts(const util::Context& ctx, const std:
     std::this_thread::sleep_for(timings_.orderRetryPause);
   }
   return {lastError, std::nullopt};
+}
+
+mall::Outcome<std::vector<PendingUpload>> IntakeClient::fetchInvoiceUploads(const util::Context& ctx) const {
+  using Result = mall::Outcome<std::vector<PendingUpload>>;
+  net::HttpRequest req;
+  req.method = "GET";
+  req.url = cloudBaseURL_ + "/api/v1/collector/invoice-uploads";
+  req.timeout = timings_.mallListTimeout;
+  const net::HttpResult answer = clients_()->send(req, ctx);
+  if (!answer.ok) return Result::failure(answer.error);
+  if (answer.status == 404) return Result{};
+  if (answer.status != 200) return Result::failure(util::format("server error (%d)", answer.status));
+  return decodeUploads(answer.body);
+}
+
+std::optional<std::string> IntakeClient::postUploadResults(const util::Context& ctx,
+                                                           const std::vector<UploadResult>& results) const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& r : results) {
+    list.push_back({{"order_id", r.orderId}, {"tracking_number", r.trackingNumber}, {"state", r.state}, {"message", r.message}});
+  }
+  net::HttpRequest req;
+  req.method = "POST";
+  req.url = cloudBaseURL_ + "/api/v1/collector/invoice-results";
+  req.headers.set("Content-Type", "application/json");
+  req.body = nlohmann::json{{"results", list}}.dump();
+  req.timeout = timings_.orderPostTimeout;
+  const net::HttpResult answer = clients_()->send(req, ctx);
+  if (!answer.ok) return answer.error;
+  if (answer.status != 200) return util::format("server error (%d)", answer.status);
+  return std::nullopt;
 }
 
 }  // namespace worker

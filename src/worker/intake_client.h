@@ -1,5 +1,6 @@
-// The worker's two calls to the cloud server: the active mall accounts at the start of a cycle and
-// the order hand-over at its end. Neither carries a token or any other credential.
+// The worker's calls to the cloud server: the active mall accounts at the start of a cycle, the order
+// hand-over at its end, and in live mode the tracking numbers to send to the marketplaces and their
+// results. None carries a token or any other credential.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,28 @@ struct HandOverAnswer {
   std::optional<std::int64_t> inserted;  // how many were new to it, when its answer says so
 };
 
+// One tracking number the cloud wants sent to a marketplace.
+struct PendingUpload {
+  std::string orderId;       // "order_id": the cloud's order number
+  std::string mallName;      // "mall_name": the account
+  std::string mallOrderId;   // "mall_order_id"
+  std::string mallDispatch;  // "mall_dispatch": what the dispatch call needs, as collected
+  std::string courierCode;   // "courier_code": the product's courier code
+  std::string trackingNumber;
+};
+
+// What became of one: "SENT", "FAILED" (the marketplace's refusal or why it was not sent) or
+// "PENDING" (not reached: sent again next cycle).
+struct UploadResult {
+  std::string orderId;
+  std::string trackingNumber;
+  std::string state;
+  std::string message;
+};
+
+// Reads {"uploads":[...]}; an unreadable answer is an error.
+[[nodiscard]] mall::Outcome<std::vector<PendingUpload>> decodeUploads(std::string_view body);
+
 class IntakeClient {
  public:
   // `log` writes a line to the worker log (the retry line of the hand-over).
@@ -49,6 +72,13 @@ class IntakeClient {
   // The same call for orders already written as JSON text, with what the cloud said of them.
   [[nodiscard]] HandOverAnswer postOrderTexts(const util::Context& ctx, const std::vector<std::string>& orderTexts,
                                               const std::string& mode) const;
+
+  // GET /api/v1/collector/invoice-uploads. A cloud without the route (404) has nothing to send:
+  // an empty list, not an error.
+  [[nodiscard]] mall::Outcome<std::vector<PendingUpload>> fetchInvoiceUploads(const util::Context& ctx) const;
+  // POST /api/v1/collector/invoice-results; the error text when the cloud did not take them.
+  [[nodiscard]] std::optional<std::string> postUploadResults(const util::Context& ctx,
+                                                             const std::vector<UploadResult>& results) const;
 
  private:
   std::string cloudBaseURL_;

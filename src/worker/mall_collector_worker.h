@@ -71,6 +71,8 @@ class MallCollectorWorker {
   HandOverTotals handOver(const util::Context& ctx, const std::vector<JournalEntry>& fromMemory);
   // One line per live account whose fetch failed, after the cycle's answered line.
   void logLiveFailures(const std::vector<MallResult>& results);
+  // Live mode: the cloud's pending tracking numbers out through the live accounts, results back.
+  void sendInvoices(const util::Context& ctx, const std::vector<mall::Mall>& malls);
   // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.
   void finishCycle(std::uint64_t cycleId, std::chrono::steady_clock::time_point started, const std::string& failure);
   [[nodiscard]] std::chrono::milliseconds intervalLength(std::int64_t minutes) const;

@@ -223,6 +223,7 @@ void MallCollectorWorker::executeSyncCycle() {
     std::unique_lock lock(mu_);
     fields_.stockUpdated += 3 * data.okSimulatedMalls;
   }
+  if (prod) sendInvoices(cycleCtx, malls);
   finishCycle(cycleId, started, failure);
 }
 

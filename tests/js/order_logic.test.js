@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, memoRows,
+  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, mallUploadNote, memoRows,
   orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
 } from '../../ui/core/order_logic.js';
 import { pastedRows } from '../../ui/core/pasted.js';
@@ -123,4 +123,17 @@ test('matching rules: the cloud\'s, then the ones kept only on this workstation,
   assert.deepEqual(shown(listedMatchRules(cloud, local, 'CODE')), ['M1>G1', 'M2>G2 (local)', 'M1>G9 (local)']);
   assert.deepEqual(shown(listedMatchRules([], local, 'OPTION')), ['M3>G3 (local)']);
   assert.deepEqual(shown(listedMatchRules(null, local, 'CODE')), ['M1>G1', 'M2>G2', 'M1>G9']);
+});
+
+test('the order lists tell where a tracking number stands with its marketplace', () => {
+  const cases = [
+    [{ order_id: 'A' }, null],
+    [{ order_id: 'B', mall_upload_state: 'SENT', mall_upload_message: '' }, { label: '마켓 전송 완료', tone: 'success', detail: '' }],
+    [{ order_id: 'C', mall_upload_state: 'PENDING', mall_upload_message: '스마트스토어: 시간 안에 보내지 못했습니다.' },
+      { label: '마켓 전송 대기', tone: 'warning', detail: '스마트스토어: 시간 안에 보내지 못했습니다.' }],
+    [{ order_id: 'D', mall_upload_state: 'FAILED', mall_upload_message: '11번가: 이 마켓에 등록되지 않은 택배사 코드입니다 (LOTTE).' },
+      { label: '마켓 전송 실패', tone: 'danger', detail: '11번가: 이 마켓에 등록되지 않은 택배사 코드입니다 (LOTTE).' }],
+    [{ order_id: 'E', mall_upload_state: 'SOMETHING' }, null],
+  ];
+  for (const [order, want] of cases) assert.deepEqual(mallUploadNote(order), want, order.order_id);
 });

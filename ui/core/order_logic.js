@@ -5,7 +5,8 @@
  * @typedef {{product_code?: string, product_name?: string, option_name?: string, quantity?: number, is_gift?: boolean}} OrderItem
  * @typedef {{order_id: string, mall_order_id?: string, mall_name?: string, order_time?: string,
  *   receiver_name?: string, receiver_phone?: string, receiver_addr?: string, tracking_number?: string,
- *   total_amount?: number, order_status?: string, order_memo?: string, items?: OrderItem[]}} Order
+ *   total_amount?: number, order_status?: string, order_memo?: string, items?: OrderItem[],
+ *   mall_upload_state?: string, mall_upload_message?: string}} Order
  * @typedef {Order & {status: string, memo: string, warehouse: string}} ResolvedOrder
  * @typedef {(gid: string, model: string, brand: string) => string} WarehouseOf
  */
@@ -294,4 +295,21 @@ export function boardFileName(type, month) {
 export function refusedOrdersText(data) {
   const failed = data && Array.isArray(data.failed) ? data.failed : [];
   return failed.map((/** @type {any} */ f) => `${f.order_id}: ${f.error}`).join(', ');
+}
+
+/**
+ * Where an order's tracking number stands with its marketplace, for the order lists: nothing for an
+ * order whose number was never to be sent, else a short label, a badge tone and the marketplace's
+ * words (the reason of a refusal, or why it waits).
+ * @param {Order} order
+ * @returns {{label: string, tone: string, detail: string}|null}
+ */
+export function mallUploadNote(order) {
+  const detail = order.mall_upload_message ?? '';
+  switch (order.mall_upload_state) {
+    case 'SENT': return { label: '마켓 전송 완료', tone: 'success', detail: '' };
+    case 'PENDING': return { label: '마켓 전송 대기', tone: 'warning', detail };
+    case 'FAILED': return { label: '마켓 전송 실패', tone: 'danger', detail };
+    default: return null;
+  }
 }

@@ -106,6 +106,21 @@ std::string messageOf(std::string_view body) {
   return textAt(v, "message").value_or("");
 }
 
+// The Coupang order number of a line's "<orderId>-<vendorItemId>".
+std::string orderIdOf(const std::string& mallOrderID) { return mallOrderID.substr(0, mallOrderID.find('-')); }
+
+// Each line carries the boxes and vendor items of its whole order, read over every page: the invoice
+// call wants them all, cancelled lines included.
+std::vector<OrderItem> attachDispatchKeys(std::vector<OrderItem> orders,
+                                          const std::map<std::string, std::vector<std::string>>& boxesOfOrder) {
+  for (auto& o : orders) {
+    const auto it = boxesOfOrder.find(orderIdOf(o.mallOrderID));
+    if (it == boxesOfOrder.end()) continue;
+    o.dispatchKey = util::join(it->second, " ");
+  }
+  return orders;
+}
+
 }  // namespace
 
 std::optional<std::vector<OrderItem>> readCoupangOrderPage(std::string_view body, const Mall& account,
@@ -202,6 +217,7 @@ Outcome<WindowedOrders> CoupangLiveAdapter::fetchOrdersFrom(const util::Context&
         if (!anyPage) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unavailable));
         read.readTo = window.windowFrom;
         read.unfinished = window;
+        read.orders = attachDispatchKeys(std::move(read.orders), boxesOfOrder);
         return Result{std::move(read), std::nullopt};
       }
       if (call.kind == CallOutcome::Kind::Failed) return Result::failure(marketErrorText(kCoupangName, call.fault));
@@ -213,7 +229,6 @@ Outcome<WindowedOrders> CoupangLiveAdapter::fetchOrdersFrom(const util::Context&
       auto page = readCoupangOrderPage(call.answer.body, account, next, &keys);
       if (!page) return Result::failure(marketErrorText(kCoupangName, MarketFault::Unreadable));
       for (const auto& [orderId, boxItem] : keys) boxesOfOrder[orderId].push_back(boxItem);
-      for (const auto& [orderId, boxItems] : boxesOfOrder) dispatch_.put(key, orderId, boxItems);
       anyPage = true;
       read.orders.insert(read.orders.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
       if (next.empty()) break;
@@ -223,6 +238,7 @@ Outcome<WindowedOrders> CoupangLiveAdapter::fetchOrdersFrom(const util::Context&
   }
   // Today's window ends at the coming midnight, but only what was there when the fetch began is read.
   read.readTo = started;
+  read.orders = attachDispatchKeys(std::move(read.orders), boxesOfOrder);
   return Result{std::move(read), std::nullopt};
 }
 
@@ -286,17 +302,21 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
   // One call per order: its result is the order's, and a lost answer leaves only that order open.
   for (const auto& item : items) {
     InvoiceResult r{item.mallOrderID, false, ""};
-    // "<orderId>-<vendorItemId>" as collected: the invoice goes to the whole order.
-    const std::string orderId = item.mallOrderID.substr(0, item.mallOrderID.find('-'));
-    const auto boxItems = dispatch_.find(accountKey(account), orderId);
-    if (!boxItems || item.courierCode.empty() || item.trackingNumber.empty()) {
-      r.message = itemErrorText(kCoupangName, boxItems ? ItemFault::MissingId : ItemFault::UnknownOrder);
+    // "<orderId>-<vendorItemId>" as collected: the invoice goes to the whole order, every box line
+    // of which the order line brought along.
+    const std::string orderId = orderIdOf(item.mallOrderID);
+    std::vector<std::string> boxItems;
+    for (const auto& part : util::splitList(item.dispatchKey, ' ')) {
+      if (part.find('/') != std::string::npos) boxItems.emplace_back(part);
+    }
+    if (boxItems.empty() || item.courierCode.empty() || item.trackingNumber.empty()) {
+      r.message = itemErrorText(kCoupangName, boxItems.empty() ? ItemFault::UnknownOrder : ItemFault::MissingId);
       results.push_back(std::move(r));
       continue;
     }
     nlohmann::json dtos = nlohmann::json::array();
     std::set<std::string> boxes;
-    for (const auto& boxItem : *boxItems) {
+    for (const auto& boxItem : boxItems) {
       const auto slash = boxItem.find('/');
       const std::string box = boxItem.substr(0, slash), vendorItem = boxItem.substr(slash + 1);
       boxes.insert(box);
@@ -312,7 +332,7 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
     const std::string body = nlohmann::json{{"vendorId", account.mid}, {"orderSheetInvoiceApplyDtos", dtos}}.dump();
     const CallOutcome c = send(ctx, account, CallKind::Write, "POST", path, "", body);
     if (c.kind != CallOutcome::Kind::Answered) {
-      r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
+      markUnanswered(r, kCoupangName, c);
       results.push_back(std::move(r));
       continue;
     }

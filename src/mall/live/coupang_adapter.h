@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "mall/live/dispatch_keys.h"
 #include "mall/live/live_settings.h"
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
@@ -45,7 +44,6 @@ class CoupangLiveAdapter final : public MallAdapter, public WindowedOrderSource 
   LiveSettings settings_;
   MarketCaller caller_;
   ResumePoints resume_;  // the place for callers of fetchOrders
-  DispatchKeys dispatch_;  // order id -> "shipmentBoxId/vendorItemId" of each of its lines
 };
 
 // (orderId, "shipmentBoxId/vendorItemId") of every line read, for the invoice call.

@@ -66,7 +66,7 @@ std::optional<std::string> field(const XmlElement& row, std::string_view name) {
 
 std::string optionalField(const XmlElement& row, std::string_view name) { return field(row, name).value_or(""); }
 
-bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out, ElevenStreetDeliveryKeys* keys) {
+bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>& out) {
   const auto ordNo = field(row, "ordNo");
   const auto seq = field(row, "ordPrdSeq");
   const auto qtyText = field(row, "ordQty");
@@ -78,7 +78,6 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   const auto orderedAt = parseKstDateTime(*orderedText);
   if (!qty || *qty < 0 || !price || !orderedAt) return false;
   if (*qty == 0) return true;  // nothing left to ship on this line
-  if (keys) keys->emplace_back(*ordNo + "-" + *seq, optionalField(row, "dlvNo"));
   OrderItem item;
   item.mallOrderID = *ordNo + "-" + *seq;
   item.mallName = account.mName;
@@ -93,6 +92,7 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   const std::string base = optionalField(row, "rcvrBaseAddr"), detail = optionalField(row, "rcvrDtlsAddr");
   item.address = detail.empty() ? base : base + " " + detail;
   item.orderedAt = *orderedAt;
+  item.dispatchKey = optionalField(row, "dlvNo");  // dispatch goes by delivery number
   out.push_back(std::move(item));
   return true;
 }
@@ -125,7 +125,7 @@ std::string elevenStreetPathTime(TimePoint t) {
 }
 
 std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view body, const Mall& account,
-                                                             MarketFault& fault, ElevenStreetDeliveryKeys* keys) {
+                                                             MarketFault& fault) {
   fault = MarketFault::Unreadable;
   const std::string encoding = declaredXmlEncoding(body);
   const auto text = encoding == "utf-8" ? std::optional<std::string>(std::string(body)) : eucKrToUtf8(body);
@@ -143,7 +143,7 @@ std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view bo
   if (root->name != "orders") return std::nullopt;
   std::vector<OrderItem> out;
   for (const XmlElement* row : root->childrenNamed("order")) {
-    if (!readRow(*row, account, out, keys)) return std::nullopt;
+    if (!readRow(*row, account, out)) return std::nullopt;
   }
   return out;
 }
@@ -197,12 +197,8 @@ Outcome<WindowedOrders> ElevenStreetLiveAdapter::fetchOrdersFrom(const util::Con
                              : MarketFault::Unreadable);
     }
     MarketFault fault = MarketFault::Unreadable;
-    ElevenStreetDeliveryKeys keys;
-    auto rows = readElevenStreetOrders(call.answer.body, account, fault, &keys);
+    auto rows = readElevenStreetOrders(call.answer.body, account, fault);
     if (!rows) return fail(fault);
-    for (const auto& [mallOrderID, dlvNo] : keys) {
-      if (!dlvNo.empty()) dispatch_.put(key, mallOrderID, {dlvNo});
-    }
     anyWindow = true;
     read.orders.insert(read.orders.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
   }
@@ -284,15 +280,15 @@ Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(cons
   std::vector<InvoiceResult> results;
   for (const auto& item : items) {
     InvoiceResult r{item.mallOrderID, false, ""};
-    const auto dlvNo = dispatch_.find(key, item.mallOrderID);
+    const std::string& delivery = item.dispatchKey;
+    const bool known = integerText(delivery).has_value();
     const bool pathSafe = integerText(item.courierCode) && !item.trackingNumber.empty() &&
                           percentEncode(item.trackingNumber) == item.trackingNumber;
-    if (!dlvNo || !pathSafe) {
-      r.message = itemErrorText(kElevenStreetName, dlvNo ? ItemFault::MissingId : ItemFault::UnknownOrder);
+    if (!known || !pathSafe) {
+      r.message = itemErrorText(kElevenStreetName, known ? ItemFault::MissingId : ItemFault::UnknownOrder);
       results.push_back(std::move(r));
       continue;
     }
-    const std::string& delivery = dlvNo->front();
     if (const auto done = byDelivery.find(delivery); done != byDelivery.end()) {
       results.push_back(InvoiceResult{item.mallOrderID, done->second.success, done->second.message});
       continue;
@@ -307,7 +303,7 @@ Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(cons
       return request;
     });
     if (c.kind != CallOutcome::Kind::Answered) {
-      r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
+      markUnanswered(r, kElevenStreetName, c);
     } else {
       MarketFault fault = MarketFault::Unreadable;
       r.success = writeAccepted(c.answer, fault);

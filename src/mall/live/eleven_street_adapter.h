@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "mall/live/dispatch_keys.h"
 #include "mall/live/live_settings.h"
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
@@ -25,9 +24,6 @@ inline constexpr std::chrono::hours kElevenStreetMaxWindow{7 * 24};
 inline constexpr std::chrono::days kElevenStreetMaxLookback{28};
 // dlvMthdCd of a parcel delivery (택배).
 inline constexpr std::string_view kElevenStreetParcelMethod = "01";
-
-// ("ordNo-ordPrdSeq", dlvNo) of every line read, for the dispatch call.
-using ElevenStreetDeliveryKeys = std::vector<std::pair<std::string, std::string>>;
 
 class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSource {
  public:
@@ -47,7 +43,6 @@ class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSo
   LiveSettings settings_;
   MarketCaller caller_;
   ResumePoints resume_;  // the place for callers of fetchOrders
-  DispatchKeys dispatch_;  // "ordNo-ordPrdSeq" -> its delivery number (dlvNo)
 };
 
 // "YYYYMMDDhhmm" in KST, as the order paths take it.
@@ -56,7 +51,6 @@ class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSo
 // The order lines of one `ordservices/complete` answer (raw bytes, EUC-KR unless the declaration
 // says UTF-8); `fault` is set instead when the answer is a refusal or cannot be read.
 [[nodiscard]] std::optional<std::vector<OrderItem>> readElevenStreetOrders(std::string_view body, const Mall& account,
-                                                                           MarketFault& fault,
-                                                                           ElevenStreetDeliveryKeys* keys = nullptr);
+                                                                           MarketFault& fault);
 
 }  // namespace mall::live

@@ -8,6 +8,7 @@
 
 #include "mall/live/live_settings.h"
 #include "mall/live/market_errors.h"
+#include "mall/mall_adapter.h"
 #include "net/http_client.h"
 
 namespace mall::live {
@@ -30,6 +31,13 @@ struct CallOutcome {
 [[nodiscard]] inline ItemFault unansweredWriteFault(const CallOutcome& c) {
   const bool notSent = c.kind == CallOutcome::Kind::Stopped || c.fault == MarketFault::RateLimited;
   return notSent ? ItemFault::NotReached : ItemFault::MayHaveLanded;
+}
+
+// An invoice line whose call got no answer: why, and whether it may simply go again.
+inline void markUnanswered(InvoiceResult& r, std::string_view market, const CallOutcome& c) {
+  const ItemFault fault = unansweredWriteFault(c);
+  r.message = itemErrorText(market, fault);
+  r.retry = fault == ItemFault::NotReached;
 }
 
 class MarketCaller {

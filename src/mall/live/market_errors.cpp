@@ -55,7 +55,7 @@ std::string itemErrorText(std::string_view market, ItemFault fault) {
       text.append("마켓이 요청을 거절했습니다. 판매자센터에서 상품/주문 상태를 확인해 주세요.");
       break;
     case ItemFault::UnknownOrder:
-      text.append("이 프로그램이 시작된 뒤 수집한 주문이 아니어서 보낼 수 없습니다. 주문을 다시 수집한 뒤 보내 주세요.");
+      text.append("수집할 때 받은 출고 정보가 없는 주문이어서 보낼 수 없습니다. 마켓에서 직접 송장을 입력해 주세요.");
       break;
   }
   return text;

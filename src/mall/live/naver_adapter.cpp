@@ -365,7 +365,7 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
       if (succeeded.contains(r.mallOrderID) && !failed.contains(r.mallOrderID)) {
         r.success = true;
       } else if (c.kind != CallOutcome::Kind::Answered) {
-        r.message = itemErrorText(kNaverName, unansweredWriteFault(c));
+        markUnanswered(r, kNaverName, c);
       } else {
         r.message = itemErrorText(kNaverName, ItemFault::Refused);
       }

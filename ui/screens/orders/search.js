@@ -1,7 +1,7 @@
 // Order search (주문 초고속 검색) with local memos, gift lines and status overrides, and the bulk memo panel.
 import { byId, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { goodsLines, memoRows, searchMatcher } from '../../core/order_logic.js';
+import { goodsLines, mallUploadNote, memoRows, searchMatcher } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
@@ -70,11 +70,22 @@ async function loadOrders() {
       <td class="goods-cell">${goods}</td>
       <td>${badgeHtml(o.warehouse, 'primary')}</td>
       <td class="nowrap">₩${e(comma(o.total_amount))}</td>
-      <td class="nowrap">${e(o.tracking_number || '-')}</td>
+      <td class="nowrap">${e(o.tracking_number || '-')}${uploadNoteHtml(o)}</td>
       <td>${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success')}</td>
       <td class="memo-cell">${e(o.memo)}</td>
     </tr>`;
   }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' }).done;
+}
+
+/**
+ * The tracking number's standing with the marketplace under it, the marketplace's words as its title.
+ * @param {import('../../core/order_logic.js').Order} o
+ */
+function uploadNoteHtml(o) {
+  const note = mallUploadNote(o);
+  if (!note) return '';
+  const badge = badgeHtml(note.label, /** @type {import('../kit/html.js').BadgeKind} */ (note.tone));
+  return `<br><span class="upload-note"${note.detail ? ` title="${e(note.detail)}"` : ''}>${badge}</span>${note.detail ? `<br><small class="muted upload-detail">${e(note.detail)}</small>` : ''}`;
 }
 
 async function saveMemos() {

@@ -2,10 +2,13 @@
 // when the first attempt may have landed.
 #include <array>
 #include <chrono>
+#include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "mall/live/coupang_adapter.h"
+#include "mall/live/courier_codes.h"
 #include "mall/live/eleven_street_adapter.h"
 #include "mall/live/euc_kr.h"
 #include "mall/live/live_adapters.h"
@@ -51,6 +54,13 @@ std::vector<std::string> methodsAndPaths(const FakeMarket& m) {
 }
 
 const std::string kOk = R"({"code":"SUCCESS","message":"재고 변경을 완료했습니다."})";
+
+// Order number -> the dispatch key its line brought from collection.
+std::map<std::string, std::string> dispatchKeysOf(const std::vector<mall::OrderItem>& lines) {
+  std::map<std::string, std::string> out;
+  for (const auto& l : lines) out[l.mallOrderID] = l.dispatchKey;
+  return out;
+}
 
 }  // namespace
 
@@ -189,16 +199,23 @@ TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
                                                          line("3000000001", 1, 0) + "," + line("3000000002", 1, 1)) +
                            "," + box("642538970006401430", "900000000000000002", line("3000000003", 2, 0)) +
                            R"(],"nextToken":""})");
-  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h);
+  ASSERT_TRUE(fetched.ok());
+  // Each line carries every box line of its order, the cancelled one's too.
+  const auto dispatch = dispatchKeysOf(fetched.value);
+  EXPECT_EQ(dispatch.at("900000000000000001-3000000001"), "642538970006401429/3000000001 642538970006401429/3000000002");
+  EXPECT_EQ(dispatch.at("900000000000000002-3000000003"), "642538970006401430/3000000003");
 
   f.market->serve(200, R"({"code":200,"data":{"responseCode":0,"responseList":[
                            {"shipmentBoxId":642538970006401429,"succeed":true,"resultCode":"OK","retryRequired":false}]}})");
   f.market->serve(200, R"({"code":200,"data":{"responseCode":99,"responseList":[
                            {"shipmentBoxId":642538970006401430,"succeed":false,"resultCode":"INVALID_STATUS"}]}})");
   const auto result = f.adapter->uploadInvoices(util::Context::background(), keyed(),
-                                                {{"900000000000000001-3000000001", "CJGLS", "123412341234"},
-                                                 {"900000000000000002-3000000003", "CJGLS", "123412341235"},
-                                                 {"777", "CJGLS", "1"}});
+                                                {{"900000000000000001-3000000001", "CJGLS", "123412341234",
+                                                  dispatch.at("900000000000000001-3000000001")},
+                                                 {"900000000000000002-3000000003", "CJGLS", "123412341235",
+                                                  dispatch.at("900000000000000002-3000000003")},
+                                                 {"777", "CJGLS", "1", ""}});
   ASSERT_TRUE(result.ok()) << *result.error;
   ASSERT_EQ(f.market->requests.size(), 3u);
   const auto& sent = f.market->requests[1];
@@ -229,16 +246,19 @@ TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
   };
   f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\">" + row("100", "1", "5001") +
                            row("100", "2", "5001") + row("101", "1", "5002") + "</ns2:orders>");
-  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h);
+  ASSERT_TRUE(fetched.ok());
+  const auto dispatch = dispatchKeysOf(fetched.value);
+  EXPECT_EQ(dispatch, (std::map<std::string, std::string>{{"100-1", "5001"}, {"100-2", "5001"}, {"101-1", "5002"}}));
   const std::string ok = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\"><result_code>0</result_code></ns2:orders>";
   f.market->serve(200, ok);
   f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><result_code>-3308</result_code></orders>");
   const auto result = f.adapter->uploadInvoices(util::Context::background(), keyed(),
-                                                {{"100-1", "00034", "600012345678"},
-                                                 {"100-2", "00034", "600012345678"},
-                                                 {"101-1", "00034", "600012345679"},
-                                                 {"101-1", "00034", "60/0"},
-                                                 {"999-1", "00034", "1"}});
+                                                {{"100-1", "00034", "600012345678", "5001"},
+                                                 {"100-2", "00034", "600012345678", "5001"},
+                                                 {"101-1", "00034", "600012345679", "5002"},
+                                                 {"101-1", "00034", "60/0", "5002"},
+                                                 {"999-1", "00034", "1", ""}});
   ASSERT_TRUE(result.ok()) << *result.error;
   ASSERT_EQ(f.market->requests.size(), 3u);
   EXPECT_EQ(f.market->requests[1].method, "GET");
@@ -257,4 +277,26 @@ TEST(LiveAdapters, factoriesGiveTheRegistryKeys) {
   EXPECT_EQ(mall::live::newLiveCoupangAdapter(settings)->getMallType(), "COUPANG");
   EXPECT_EQ(mall::live::newLiveNaverAdapter(settings)->getMallType(), "NAVER_SMARTSTORE");
   EXPECT_EQ(mall::live::newLiveElevenStreetAdapter(settings)->getMallType(), "11ST");
+}
+
+TEST(LiveCourierCodes, productCouriersInEachMarketplacesCodes) {
+  struct Case {
+    const char* marketplace;
+    const char* courier;
+    std::optional<std::string> code;
+  };
+  const Case cases[] = {
+      {"COUPANG", "CJ", "CJGLS"},          {"COUPANG", "LOTTE", "HYUNDAI"},    {"COUPANG", "LOGEN", "KGB"},
+      {"NAVER_SMARTSTORE", "POST", "EPOST"}, {"NAVER_SMARTSTORE", " hanjin ", "HANJIN"},
+      {"COUPANG", "CJGLS", "CJGLS"},       // already the marketplace's own code
+      {"11ST", "CJ", "00034"},             {"11ST", "00034", "00034"},
+      {"11ST", "LOTTE", std::nullopt},     // no known 11st code: nothing is sent
+      {"COUPANG", "DHL", std::nullopt},    {"COUPANG", "", std::nullopt},
+      {"NAVER_SMARTSTORE", "00034", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mall::live::marketCourierCode(c.marketplace, c.courier), c.code) << c.marketplace << " " << c.courier;
+  }
+  EXPECT_EQ(mall::live::unknownCourierText("11ST", "LOTTE"),
+            "11번가: 이 마켓에 등록되지 않은 택배사 코드입니다 (LOTTE). 송장을 보내지 않았습니다.");
 }
