@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, mallUploadNote, memoRows,
+  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, mallUploadNote, memoRows, UPLOADS_LISTED, uploadsToCheck,
   orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
 } from '../../ui/core/order_logic.js';
 import { pastedRows } from '../../ui/core/pasted.js';
@@ -136,4 +136,14 @@ test('the order lists tell where a tracking number stands with its marketplace',
     [{ order_id: 'E', mall_upload_state: 'SOMETHING' }, null],
   ];
   for (const [order, want] of cases) assert.deepEqual(mallUploadNote(order), want, order.order_id);
+});
+
+test('the invoice screen lists the tracking numbers still waiting or refused, at most UPLOADS_LISTED', () => {
+  const orders = [
+    { order_id: 'A', mall_upload_state: 'SENT' }, { order_id: 'B', mall_upload_state: 'PENDING' },
+    { order_id: 'C' }, { order_id: 'D', mall_upload_state: 'FAILED' },
+  ];
+  assert.deepEqual(uploadsToCheck(orders).map((o) => o.order_id), ['B', 'D']);
+  const many = Array.from({ length: UPLOADS_LISTED + 5 }, (_, i) => ({ order_id: `P${i}`, mall_upload_state: 'PENDING' }));
+  assert.equal(uploadsToCheck(many).length, UPLOADS_LISTED);
 });

@@ -313,3 +313,16 @@ export function mallUploadNote(order) {
     default: return null;
   }
 }
+
+/** At most this many waiting or refused uploads are listed on the invoice screen. */
+export const UPLOADS_LISTED = 200;
+
+/**
+ * The orders whose tracking number still waits for its marketplace or was refused by it, newest
+ * first as the cloud lists them, at most UPLOADS_LISTED.
+ * @param {Order[]} orders
+ * @returns {Order[]}
+ */
+export function uploadsToCheck(orders) {
+  return orders.filter((o) => o.mall_upload_state === 'PENDING' || o.mall_upload_state === 'FAILED').slice(0, UPLOADS_LISTED);
+}
