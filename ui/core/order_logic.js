@@ -343,3 +343,15 @@ export const STATUS_MEANINGS = Object.freeze(/** @type {Record<string, string>} 
 export function statusMeaning(code) {
   return Object.hasOwn(STATUS_MEANINGS, String(code)) ? STATUS_MEANINGS[String(code)] : '';
 }
+
+/**
+ * A date and time ("2026-12-17 09:12:33") as its two words, so a narrow column can show them on
+ * two lines without cutting either; a text without a blank stays one part.
+ * @param {unknown} text
+ * @returns {string[]}
+ */
+export function dateTimeParts(text) {
+  const value = String(text ?? '').trim();
+  const blank = value.search(/\s/);
+  return blank < 0 ? [value] : [value.slice(0, blank), value.slice(blank).trim()];
+}

@@ -1,6 +1,6 @@
 // A table cell, badge or menu title cut with an ellipsis shows its whole text on hover: the title is
 // set the first time the pointer reaches it while its text does not fit.
-const CUTTABLE = 'td, th, .badge, .menu-item-title';
+const CUTTABLE = 'td, th, .badge, .line-nowrap, .menu-item-title';
 
 /** @param {Event} event */
 function titleIfCut(event) {

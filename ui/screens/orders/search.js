@@ -1,7 +1,7 @@
 // Order search (주문 초고속 검색) with local memos, gift lines and status overrides, and the bulk memo panel.
 import { byId, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { goodsLines, memoRows, searchMatcher, statusMeaning } from '../../core/order_logic.js';
+import { dateTimeParts, goodsLines, memoRows, searchMatcher, statusMeaning } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
@@ -65,7 +65,7 @@ async function loadOrders() {
     return `<tr data-order-id="${e(o.order_id)}">
       <td class="nowrap"><strong>${e(o.order_id)}</strong></td>
       <td class="nowrap">${badgeHtml(o.mall_name, 'dept')}</td>
-      <td class="nowrap">${e(o.order_time)}</td>
+      <td class="order-time">${dateTimeParts(o.order_time).map((part) => `<span class="line-nowrap">${e(part)}</span>`).join('')}</td>
       <td>${e(o.receiver_name)}<small class="muted line-nowrap">${e(o.receiver_phone)}</small></td>
       <td class="goods-cell">${goods}</td>
       <td class="nowrap">${badgeHtml(o.warehouse, 'primary')}</td>
