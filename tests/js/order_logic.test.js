@@ -145,7 +145,7 @@ test('bulk actions that close, cancel or restore orders ask first, naming the co
 
 test('status codes get their Korean meaning; unknown codes and inherited names get none', () => {
   const cases = [
-    ['NEW', '결제완료(미출고)'], ['SOLDOUT_CLOSED', '품절종결'], ['TEST_COLLECTED', '가상수집'], ['FAILED', '실패'],
+    ['NEW', '결제완료(미출고)'], ['SOLDOUT_CLOSED', '품절종결'], ['TEST_COLLECTED', '가상수집'], ['FAILED', '실패'], ['IN_PROGRESS', '작업중'],
     ['new', ''], ['UNKNOWN', ''], ['constructor', ''], ['toString', ''], [undefined, ''], [null, ''],
   ];
   for (const [code, want] of cases) assert.equal(statusMeaning(code), want, String(code));

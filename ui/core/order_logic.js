@@ -321,7 +321,8 @@ export function bulkActionQuestion(action, count) {
   }
 }
 
-/** The Korean meaning of the status codes the screens show as they come (orders, claims, transfer jobs). */
+/** The Korean meaning of the status codes the screens show as they come (orders, claims, transfer jobs,
+ * design requests). */
 export const STATUS_MEANINGS = Object.freeze(/** @type {Record<string, string>} */ ({
   NEW: '결제완료(미출고)',
   DISPATCHED: '발주확정',
@@ -329,6 +330,9 @@ export const STATUS_MEANINGS = Object.freeze(/** @type {Record<string, string>} 
   SOLDOUT_CLOSED: '품절종결',
   CANCELLED: '취소',
   TEST_COLLECTED: '가상수집',
+  REQUESTED: '요청됨',
+  RECEIVED: '접수',
+  IN_PROGRESS: '작업중',
   QUEUED: '대기',
   RUNNING: '진행 중',
   COMPLETED: '완료',

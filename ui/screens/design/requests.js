@@ -2,6 +2,7 @@
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { REQUEST_TYPES, designRequestRecord, requestStatusKind } from '../../core/design_rules.js';
+import { statusMeaning } from '../../core/order_logic.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
@@ -35,7 +36,8 @@ export function renderDesignReqHistory(host) {
 function drawRequests() {
   drawInto(live, 'drBody', tableBodyHtml(stateList('designRequests'), (r, i) => {
     const kind = requestStatusKind(r.status);
-    const status = kind === 'sky' ? skyBadgeHtml(e(r.status)) : badgeHtml(r.status, kind);
+    const meaning = statusMeaning(r.status);
+    const status = kind === 'sky' ? skyBadgeHtml(e(r.status), e(meaning)) : badgeHtml(r.status, kind, meaning);
     return `<tr>
       <td><strong>${e(r.gid)}</strong><br><small class="muted">${e(r.created_at)}</small></td>
       <td>${e(r.req_type)}</td>
