@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  DEPT_PRESETS, ERP_MENU_CATALOG, effectiveMenus, isSuperOrAdmin, menuEntry, menuGroups, openingMenu, previewListFor,
+  DEPT_PRESETS, ERP_MENU_CATALOG, effectiveMenus, firstMatch, isSuperOrAdmin, menuEntry, menuGroups, menuKeyTarget, openingMenu,
+  previewListFor,
 } from '../../ui/core/menu.js';
 
 test('catalogue and presets name only catalogue ids', () => {
@@ -68,4 +69,32 @@ test('openingMenu, menuEntry, previewListFor', () => {
   assert.equal(previewListFor('ALL'), null);
   assert.deepEqual(previewListFor('CS'), DEPT_PRESETS.CS);
   assert.deepEqual(previewListFor('OTHER'), ['ALL']);
+});
+
+test('the quick search opens its first listed match, in catalogue order', () => {
+  const all = ERP_MENU_CATALOG.map((m) => m.id);
+  const cases = [
+    { name: 'title match', allowed: all, text: '송장', want: 'home-worker' },
+    { name: 'a hidden menu is never opened', allowed: ['order-invoice', 'order-search'], text: '송장', want: 'order-invoice' },
+    { name: 'category match', allowed: all, text: '5. 디자인', want: 'design-thumb' },
+    { name: 'no match', allowed: all, text: '없는메뉴', want: null },
+    { name: 'nothing granted', allowed: [], text: '', want: null },
+  ];
+  for (const c of cases) assert.equal(firstMatch(menuGroups(c.allowed, c.text)), c.want, c.name);
+});
+
+test('arrow keys walk the search field (-1) and the listed entries, holding at the ends', () => {
+  const cases = [
+    { name: 'down from the field', count: 3, index: -1, key: 'ArrowDown', want: 0 },
+    { name: 'down in the list', count: 3, index: 0, key: 'ArrowDown', want: 1 },
+    { name: 'down at the last entry', count: 3, index: 2, key: 'ArrowDown', want: 2 },
+    { name: 'up from the first entry back to the field', count: 3, index: 0, key: 'ArrowUp', want: -1 },
+    { name: 'up in the field does nothing', count: 3, index: -1, key: 'ArrowUp', want: null },
+    { name: 'home and end in the list', count: 5, index: 2, key: 'End', want: 4 },
+    { name: 'home in the list', count: 5, index: 3, key: 'Home', want: 0 },
+    { name: 'home in the field is the field\'s own', count: 5, index: -1, key: 'Home', want: null },
+    { name: 'nothing listed', count: 0, index: -1, key: 'ArrowDown', want: null },
+    { name: 'other keys', count: 3, index: 1, key: 'a', want: null },
+  ];
+  for (const c of cases) assert.equal(menuKeyTarget(c.count, c.index, c.key), c.want, c.name);
 });

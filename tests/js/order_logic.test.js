@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  boardFileName, claimsInMonth, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText, mallUploadNote, memoRows, UPLOADS_LISTED, uploadsToCheck,
-  orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders,
+  boardFileName, bulkActionQuestion, claimsInMonth, dateTimeParts, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText,
+  mallUploadNote, memoRows, orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders, statusMeaning, UPLOADS_LISTED, uploadsToCheck,
 } from '../../ui/core/order_logic.js';
 import { pastedRows } from '../../ui/core/pasted.js';
 
@@ -146,4 +146,41 @@ test('the invoice screen lists the tracking numbers still waiting or refused, at
   assert.deepEqual(uploadsToCheck(orders).map((o) => o.order_id), ['B', 'D']);
   const many = Array.from({ length: UPLOADS_LISTED + 5 }, (_, i) => ({ order_id: `P${i}`, mall_upload_state: 'PENDING' }));
   assert.equal(uploadsToCheck(many).length, UPLOADS_LISTED);
+});
+
+test('bulk actions that close, cancel or restore orders ask first, naming the count', () => {
+  const cases = [
+    { action: 'SOLDOUT_CLOSE', count: 3, text: /3건.*품절 미출고로 종결/, label: '3건 품절종결' },
+    { action: 'CANCEL_ORDER', count: 12, text: /12건.*취소 확정/, label: '12건 주문 취소 확정' },
+    { action: 'WITHDRAW_CANCEL', count: 1, text: /1건.*정상 주문/, label: '1건 취소 철회' },
+    { action: 'CANCEL_INVOICE', count: 2, text: /2건.*송장을 취소/, label: '2건 송장 취소' },
+  ];
+  for (const c of cases) {
+    const q = bulkActionQuestion(c.action, c.count);
+    assert.ok(q, c.action);
+    assert.match(q.text, c.text, c.action);
+    assert.equal(q.confirmLabel, c.label, c.action);
+  }
+  for (const action of ['DISPATCH_CONFIRM', 'REGISTER_AND_SEND', 'MODIFY_INVOICE', '']) {
+    assert.equal(bulkActionQuestion(action, 5), null, `${action || 'no action'} runs without asking`);
+  }
+});
+
+test('status codes get their Korean meaning; unknown codes and inherited names get none', () => {
+  const cases = [
+    ['NEW', '결제완료(미출고)'], ['SOLDOUT_CLOSED', '품절종결'], ['TEST_COLLECTED', '가상수집'], ['FAILED', '실패'], ['IN_PROGRESS', '작업중'],
+    ['new', ''], ['UNKNOWN', ''], ['constructor', ''], ['toString', ''], [undefined, ''], [null, ''],
+  ];
+  for (const [code, want] of cases) assert.equal(statusMeaning(code), want, String(code));
+});
+
+test('a date and time split at its first blank, a text without one kept whole', () => {
+  const cases = [
+    ['2026-12-17 09:12:33', ['2026-12-17', '09:12:33']],
+    ['  2026-12-17   09:12  ', ['2026-12-17', '09:12']],
+    ['2026-12-17T09:12:33Z', ['2026-12-17T09:12:33Z']],
+    ['', ['']],
+    [undefined, ['']],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(dateTimeParts(text), want, String(text));
 });

@@ -8,7 +8,7 @@ import { safeUrl } from '../../ui/core/urls.js';
 import { failureReason, localSaveSucceeded, stepNotice, writeOutcome } from '../../ui/core/outcome.js';
 import { resolveOrder } from '../../ui/core/order_logic.js';
 import { badgeHtml, imageHtml, linkHtml, tableBodyHtml } from '../../ui/screens/kit/html.js';
-import { TickedRows, holdsView, rowsInView, rowsToDraw } from '../../ui/screens/kit/rows_window.js';
+import { TickedRows, fittedWidths, holdsView, rowsInView, rowsToDraw } from '../../ui/screens/kit/rows_window.js';
 
 test('pasted lines, fields and id lists', () => {
   const cases = [
@@ -165,4 +165,18 @@ test('long lists: ticks are kept for every row, drawn or not', () => {
   assert.deepEqual(ticked.keys(rows, key), ['D'], 'ticked, and ticked then unticked');
   ticked.setAll(true);
   assert.deepEqual(ticked.keys(rows, key), rows, 'check-all on again ticks every row');
+});
+
+test('long tables: columns of wrapping text give up the room the codes need first', () => {
+  const px = (/** @type {number[]} */ percents, /** @type {number} */ room) => percents.map((p) => Math.round((p / 100) * room));
+  const cases = [
+    { name: 'fits: proportions kept', widths: [100, 200, 100], room: 400, wraps: [false, true, false], want: [100, 200, 100] },
+    { name: 'narrower than its room: proportions kept', widths: [50, 100, 50], room: 400, wraps: [false, true, false], want: [100, 200, 100] },
+    { name: 'too wide: the wrapping column gives the difference', widths: [150, 300, 150], room: 500, wraps: [false, true, false], want: [150, 200, 150] },
+    { name: 'two wrapping columns give in proportion to what they can spare', widths: [200, 296, 196], room: 592, wraps: [false, true, true], want: [200, 229, 163] },
+    { name: 'a wrapping column stops at the floor, the rest shrinks alike', widths: [300, 200, 300], room: 600, wraps: [false, true, false], want: [259, 83, 259] },
+    { name: 'no wrapping column: everything shrinks alike', widths: [300, 300], room: 300, wraps: [false, false], want: [150, 150] },
+  ];
+  for (const c of cases) assert.deepEqual(px(fittedWidths(c.widths, c.room, c.wraps), c.room), c.want, c.name);
+  assert.deepEqual(fittedWidths([0, 0], 100, [true, true]), [0, 0], 'nothing laid out');
 });

@@ -1,5 +1,6 @@
 // Small DOM helpers, the page's delegated event dispatch, the notice and the CSV download.
 import { buildCsv } from './helpers.js';
+import { noticeClock, withNotice } from './notice_log.js';
 
 /**
  * @param {string} id
@@ -56,10 +57,27 @@ export function installDelegation() {
       void handler(el, event);
     });
   }
+  // Enter in a search or filter field runs its screen's search: the field names the click action
+  // with data-enter. A composing input method keeps its Enter.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing || event.shiftKey || event.ctrlKey || event.altKey) return;
+    const field = event.target instanceof HTMLElement ? event.target : null;
+    const name = field?.dataset.enter;
+    if (!field || !name || field instanceof HTMLTextAreaElement) return;
+    const handler = handlers.click.get(name);
+    if (!handler) return;
+    event.preventDefault();
+    void handler(field, event);
+  });
 }
 
 let noticeTimer = /** @type {ReturnType<typeof setTimeout>|undefined} */ (undefined);
 export const NOTICE_MS = 4500;
+/** @type {import('./notice_log.js').NoticeEntry[]} */
+let noticeHistory = [];
+
+/** The latest notices, newest first (read again from the top bar). */
+export const recentNotices = () => noticeHistory;
 
 /**
  * Shows a notice in the workspace top bar; one hide timer serves the whole page.
@@ -73,6 +91,8 @@ export function showNotice(msg, isError = false) {
   el.classList.toggle('notice-error', isError);
   el.classList.toggle('notice-ok', !isError);
   el.hidden = false;
+  noticeHistory = withNotice(noticeHistory, { text: el.textContent, isError, at: noticeClock(new Date()) });
+  document.dispatchEvent(new CustomEvent('brimvault:notice'));
   clearTimeout(noticeTimer);
   noticeTimer = setTimeout(() => {
     el.hidden = true;

@@ -166,3 +166,31 @@ export function previewListFor(key) {
   if (key === 'ALL') return null;
   return DEPT_PRESETS[key] ?? DEPT_PRESETS.ALL;
 }
+
+/**
+ * The menu the quick search's Enter opens: the first entry the tree shows, or null when none matches.
+ * @param {{category: string, entries: MenuEntry[]}[]} groups
+ * @returns {string|null}
+ */
+export function firstMatch(groups) {
+  return groups.flatMap((g) => g.entries)[0]?.id ?? null;
+}
+
+/**
+ * Where an arrow key moves the keyboard among the menu tree's entries: index -1 is the search field
+ * above them. Down from the field reaches the first entry, Up from the first entry goes back to the
+ * field; the ends hold. Gives null for a key that does not move (or when nothing is listed).
+ * @param {number} count entries listed
+ * @param {number} index where the keyboard is now (-1: the search field)
+ * @param {string} key KeyboardEvent.key
+ * @returns {number|null}
+ */
+export function menuKeyTarget(count, index, key) {
+  if (count <= 0) return null;
+  const inTree = index >= 0;
+  if (key === 'ArrowDown') return Math.min(index + 1, count - 1);
+  if (key === 'ArrowUp') return inTree ? index - 1 : null;
+  if (key === 'Home' && inTree) return 0;
+  if (key === 'End' && inTree) return count - 1;
+  return null;
+}

@@ -326,3 +326,67 @@ export const UPLOADS_LISTED = 200;
 export function uploadsToCheck(orders) {
   return orders.filter((o) => o.mall_upload_state === 'PENDING' || o.mall_upload_state === 'FAILED').slice(0, UPLOADS_LISTED);
 }
+
+/** @typedef {'SOLDOUT_CLOSE'|'CANCEL_ORDER'|'WITHDRAW_CANCEL'|'CANCEL_INVOICE'} ConfirmedAction */
+
+/**
+ * The question a bulk order action asks in the page's dialog before it runs, naming the count and
+ * what happens, and the label of the button that goes ahead; null for an action that asks nothing.
+ * Closing, cancelling or restoring orders changes what the warehouses ship, so those ask first.
+ * @param {string} action the status action sent to the cloud
+ * @param {number} count orders it acts on
+ * @returns {{text: string, confirmLabel: string}|null}
+ */
+export function bulkActionQuestion(action, count) {
+  switch (action) {
+    case 'SOLDOUT_CLOSE':
+      return { text: `선택한 ${count}건의 주문을 품절 미출고로 종결합니다. 종결된 주문은 발주 목록에서 빠집니다. 계속할까요?`, confirmLabel: `${count}건 품절종결` };
+    case 'CANCEL_ORDER':
+      return { text: `입력한 ${count}건의 주문을 취소 확정하고 물류 출고를 막습니다. 계속할까요?`, confirmLabel: `${count}건 주문 취소 확정` };
+    case 'WITHDRAW_CANCEL':
+      return { text: `입력한 ${count}건의 주문을 취소 철회하여 정상 주문(결제완료)으로 되돌립니다. 계속할까요?`, confirmLabel: `${count}건 취소 철회` };
+    case 'CANCEL_INVOICE':
+      return { text: `입력한 ${count}건의 등록 송장을 취소하고 출고대기로 되돌립니다. 계속할까요?`, confirmLabel: `${count}건 송장 취소` };
+    default:
+      return null;
+  }
+}
+
+/** The Korean meaning of the status codes the screens show as they come (orders, claims, transfer jobs,
+ * design requests). */
+export const STATUS_MEANINGS = Object.freeze(/** @type {Record<string, string>} */ ({
+  NEW: '결제완료(미출고)',
+  DISPATCHED: '발주확정',
+  SHIPPED: '배송완료',
+  SOLDOUT_CLOSED: '품절종결',
+  CANCELLED: '취소',
+  TEST_COLLECTED: '가상수집',
+  REQUESTED: '요청됨',
+  RECEIVED: '접수',
+  IN_PROGRESS: '작업중',
+  QUEUED: '대기',
+  RUNNING: '진행 중',
+  COMPLETED: '완료',
+  FAILED: '실패',
+}));
+
+/**
+ * The Korean meaning of a status code, "" for a code without one.
+ * @param {unknown} code
+ * @returns {string}
+ */
+export function statusMeaning(code) {
+  return Object.hasOwn(STATUS_MEANINGS, String(code)) ? STATUS_MEANINGS[String(code)] : '';
+}
+
+/**
+ * A date and time ("2026-12-17 09:12:33") as its two words, so a narrow column can show them on
+ * two lines without cutting either; a text without a blank stays one part.
+ * @param {unknown} text
+ * @returns {string[]}
+ */
+export function dateTimeParts(text) {
+  const value = String(text ?? '').trim();
+  const blank = value.search(/\s/);
+  return blank < 0 ? [value] : [value.slice(0, blank), value.slice(blank).trim()];
+}

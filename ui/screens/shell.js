@@ -12,7 +12,7 @@ import { erp, localStateReady, page, settings } from '../core/state.js';
 // asked for together when the workstation starts loading, so their import chain costs one round
 // trip instead of one per level (a test keeps this list equal to workstation.js's imports).
 const WORKSTATION_MODULES = Object.freeze([
-  './workstation.js', './home.js', './sidebar.js', './dispatch.js', './templates.js', './updater.js',
+  './workstation.js', './home.js', './sidebar.js', './dispatch.js', './templates.js', './updater.js', './notice_history.js', './cut_text.js',
   '../core/home_logic.js',
 ]);
 

@@ -1,7 +1,7 @@
 // The sidebar and workspace switch: menu tree with counts and quick search, the administrator's
 // preview bar, and opening a menu.
 import { byId, onAction, setText, setVisible, showNotice } from '../core/dom.js';
-import { effectiveMenus, menuEntry, menuGroups, previewListFor } from '../core/menu.js';
+import { effectiveMenus, firstMatch, menuEntry, menuGroups, menuKeyTarget, previewListFor } from '../core/menu.js';
 import { erp, page } from '../core/state.js';
 import { renderDynamicScreen } from './dispatch.js';
 import { loadDashboardData } from './home.js';
@@ -40,6 +40,41 @@ export function switchErpMenu(menuId) {
   } else if (host) {
     void renderDynamicScreen(menuId, host);
   }
+  // A new screen starts at its top, and the keyboard starts at its heading, not back at the page.
+  const body = byId('workspaceBody');
+  if (body) body.scrollTop = 0;
+  focusScreenHeading();
+}
+
+/** Moves the keyboard to the open screen's heading (also the skip link's target). */
+export function focusScreenHeading() {
+  byId('activeMenuTitle')?.focus({ preventScroll: true });
+}
+
+/** @returns {HTMLElement[]} */
+const menuButtons = () => [...document.querySelectorAll('#erpMenuTree [data-action="open-menu"]')].map((el) => /** @type {HTMLElement} */ (el));
+
+/**
+ * Arrow keys walk the search field and the listed entries; Enter in the field opens the first match.
+ * @param {KeyboardEvent} event
+ */
+function menuKeys(event) {
+  const target = event.target instanceof HTMLElement ? event.target : null;
+  if (!target || event.isComposing) return;
+  const inField = target.id === 'menuQuickSearch';
+  if (inField && event.key === 'Enter') {
+    event.preventDefault();
+    const first = firstMatch(menuGroups(getEffectiveAllowedMenus(), searchText()));
+    if (first) switchErpMenu(first);
+    return;
+  }
+  const buttons = menuButtons();
+  const index = inField ? -1 : buttons.indexOf(target);
+  if (!inField && index < 0) return;
+  const next = menuKeyTarget(buttons.length, index, event.key);
+  if (next === null) return;
+  event.preventDefault();
+  (next < 0 ? byId('menuQuickSearch') : buttons[next])?.focus();
 }
 
 /** @param {string} key "ALL", "SALES", "CS" or "DESIGN" */
@@ -65,4 +100,10 @@ export function initSidebarControls() {
   onAction('click', 'preview', (el) => previewDepartment(el.dataset.previewKey ?? 'ALL'));
   onAction('click', 'reset-preview', () => resetPreview());
   onAction('click', 'open-menu', (el) => switchErpMenu(el.dataset.menuId ?? 'home-worker'));
+  onAction('click', 'skip-to-screen', (_el, event) => {
+    event.preventDefault();
+    focusScreenHeading();
+  });
+  byId('menuQuickSearch')?.addEventListener('keydown', menuKeys);
+  byId('erpMenuTree')?.addEventListener('keydown', menuKeys);
 }

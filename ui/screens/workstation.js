@@ -9,6 +9,8 @@ import {
   addHistoryItem, dropPrefetchedDashboard, fetchWorkerStatus, initBarcodeScanner, initWorkerController, loadDashboardData,
   prefetchDashboard, quickFillOrder, renderClientOrders,
 } from './home.js';
+import { initCutTextTitles } from './cut_text.js';
+import { initNoticeHistory } from './notice_history.js';
 import { changeMode } from './shell.js';
 import { getEffectiveAllowedMenus, initSidebarControls, renderMenuTree, switchErpMenu } from './sidebar.js';
 import { initUpdater } from './updater.js';
@@ -62,6 +64,8 @@ export function initWorkstation() {
   initBarcodeScanner();
   initUpdater();
   initSidebarControls();
+  initNoticeHistory();
+  initCutTextTitles();
   Object.assign(window, {
     getEffectiveAllowedMenus, renderMenuTree, switchErpMenu, renderDynamicScreen, initSidebarControls,
     enterWorkstation, initWorkerController, fetchWorkerStatus, initBarcodeScanner, addHistoryItem,

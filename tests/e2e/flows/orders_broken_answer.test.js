@@ -44,6 +44,7 @@ test('dispatch: a broken answer after its first rows puts back the list and its 
   await expect.poll(() => orders.cutAfterRows()).toBe(true);
   await expect.poll(() => orders.listShown('dpBody')).toEqual(before);
   await orders.closeSoldOut();
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toHaveText('✓ 2건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.');
   await expect.poll(() => orders.inDispatch('E2E-BR-0001')).toBe(false);
 });

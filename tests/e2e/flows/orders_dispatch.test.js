@@ -22,6 +22,8 @@ test('sold-out closing hides the order from dispatch and shows it under SOLDOUT_
   await expect(orders.notice).toHaveText('⚠️ 품절종결 처리할 주문을 체크하세요.');
   await orders.tickOnly(['E2E-D-0001']);
   await orders.closeSoldOut();
+  await expect(orders.confirmDialog).toContainText('선택한 1건의 주문을 품절 미출고로 종결합니다.');
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toHaveText('✓ 1건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.');
   await expect.poll(() => orders.inDispatch('E2E-D-0001')).toBe(false);
   await expect.poll(() => orders.inDispatch('E2E-D-0002')).toBe(true);
@@ -87,12 +89,15 @@ test('cancel then withdrawal brings the order back to dispatch; a refused withdr
   await orders.cancelOrders('', 'cancel');
   await expect(orders.notice).toHaveText('⚠️ 주문번호를 입력하세요.');
   await orders.cancelOrders('E2E-C-0001', 'cancel');
+  await expect(orders.confirmDialog).toContainText('입력한 1건의 주문을 취소 확정하고 물류 출고를 막습니다.');
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toHaveText('✓ 1건이 주문 취소 확정 처리되었습니다.');
   await orders.open('order-dispatch');
   await expect(orders.dispatchRows.first()).toBeVisible();
   await expect.poll(() => orders.inDispatch('E2E-C-0001')).toBe(false);
   await orders.open('order-cancel');
   await orders.cancelOrders('E2E-C-0001', 'withdraw');
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toHaveText('✓ 1건의 취소철회 주문이 정상 출고대상으로 완벽 복구되었습니다.');
   await orders.open('order-dispatch');
   await expect.poll(() => orders.inDispatch('E2E-C-0001')).toBe(true);
@@ -100,6 +105,7 @@ test('cancel then withdrawal brings the order back to dispatch; a refused withdr
 
   await orders.open('order-cancel');
   await orders.cancelOrders(shipped.order_id, 'withdraw');
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toContainText('⚠️ 취소 철회 복구 클라우드 전송 실패');
   await expect(orders.notice).toContainText(`${shipped.order_id}: 이미 배송된 주문은 취소철회할 수 없습니다.`);
   await expect(orders.notice).toContainText('이 워크스테이션에 보관');
@@ -114,6 +120,7 @@ test('a slow status write is waited for and reaches the cloud once', async ({ pa
   await plantFault(request, { path: '/api/v1/erp/orders/status-action', delay_ms: 3500, times: 1 });
   await orders.tickOnly(['E2E-D-0201']);
   await orders.closeSoldOut();
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toHaveText('✓ 1건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.', { timeout: 10000 });
   await page.waitForTimeout(1500);
   expect((await received(request)).status_actions.length).toBe(before + 1);

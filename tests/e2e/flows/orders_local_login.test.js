@@ -17,6 +17,7 @@ test('a cancel after a local login asks for a cloud login and keeps the status o
   const orders = new OrdersPage(page);
   await orders.open('order-cancel');
   await orders.cancelOrders('E2E-L-0001', 'cancel');
+  await orders.answerConfirmation(true);
   await expect(orders.notice).toContainText('⚠️ 주문 취소 확정 클라우드 전송 실패: 클라우드 로그인이 필요합니다. 클라우드 계정으로 다시 로그인해 주세요.');
   await expect(orders.notice).toContainText('이 워크스테이션에 보관');
   await expect(orders.notice).not.toContainText('처리되었습니다');

@@ -12,6 +12,7 @@ export class OrdersPage {
     this.ruleRows = page.locator('#mcRules tr');
     this.waitingLine = page.locator('#mcWaiting');
     this.monthField = page.locator('#bdMonth');
+    this.confirmDialog = page.locator('dialog.confirm-dialog');
   }
 
   /** @param {string} menuId */
@@ -110,6 +111,11 @@ export class OrdersPage {
       if (!(await this.inDispatch(id))) throw new Error(`${id} is not in the dispatch list`);
       await this.dispatchRow(id).locator('input[type="checkbox"]').check();
     }
+  }
+
+  /** Answers the page's question before a bulk action: go ahead, or 취소. @param {boolean} yes */
+  async answerConfirmation(yes) {
+    await this.confirmDialog.locator(yes ? '.btn-danger' : '.btn:not(.btn-danger)').click();
   }
 
   async closeSoldOut() {

@@ -21,5 +21,6 @@ export function stateList(key) {
 /**
  * A badge of the sky-blue kind the toolkit lacks.
  * @param {string} html escaped text
+ * @param {string} [title] escaped text shown on hover, e.g. the meaning of a code
  */
-export const skyBadgeHtml = (html) => `<span class="badge badge-sky">${html}</span>`;
+export const skyBadgeHtml = (html, title = '') => `<span class="badge badge-sky"${title ? ` title="${title}"` : ''}>${html}</span>`;

@@ -18,9 +18,9 @@ export function renderDesignDealUrl(host) {
       <div class="panel-head"><h2>🗂️ 오픈마켓 딜 프로모션 이미지 URL 관리 &amp; 구 이미지 자동 만료(30일 휴지통) 워크플로우</h2>${badgeHtml('월 평균 90건 딜 수동 소스검색 제거', 'warning')}</div>
       <p class="help-text">동일 딜코드에 새 프로모션 이미지 URL이 등록되면 기존 활성 URL을 자동 감지해 <strong>[만료예정 휴지통 (30일 후 자동삭제)]</strong> 배지로 전환합니다.</p>
       <div class="deal-form">
-        <input id="duDeal" class="field" value="DL-GMARKET-091" placeholder="딜코드">
-        <input id="duMall" class="field" value="G마켓2.0" placeholder="오픈마켓명">
-        <input id="duUrl" class="field" placeholder="새 프로모션 이미지 URL (https://...)">
+        <input id="duDeal" aria-label="딜코드" class="field" value="DL-GMARKET-091" placeholder="딜코드">
+        <input id="duMall" aria-label="오픈마켓명" class="field" value="G마켓2.0" placeholder="오픈마켓명">
+        <input id="duUrl" aria-label="새 프로모션 이미지 URL" class="field" placeholder="새 프로모션 이미지 URL (https://...)">
         <button type="button" class="btn btn-primary" data-action="du-register">URL 등록 &amp; 구버전 만료감지</button>
       </div>
       ${tableHtml({ headers: ['딜코드', '채널', '프로모션 이미지 URL', '상태 배지', '자동삭제 예정일', '등록일시'], bodyId: 'duBody', maxHeight: 540 })}

@@ -16,7 +16,7 @@ export async function renderDesignInspect(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="diBrand" class="field field-inline w-260" placeholder="검수할 브랜드 (비우면 최근 등록순)">
+          <input id="diBrand" data-enter="di-run" aria-label="검수할 브랜드" class="field field-inline w-260" placeholder="검수할 브랜드 (비우면 최근 등록순)">
           <button type="button" class="btn btn-primary" data-action="di-run">🔍 썸네일·상세페이지 이미지 누락/엑박 자동 검수 실행</button>
         </div>
         ${badgeHtml('건당 5~8분 수동 검수 → 1초 자동 진단', 'success')}

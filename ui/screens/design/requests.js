@@ -2,6 +2,7 @@
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { REQUEST_TYPES, designRequestRecord, requestStatusKind } from '../../core/design_rules.js';
+import { statusMeaning } from '../../core/order_logic.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
@@ -17,10 +18,10 @@ export function renderDesignReqHistory(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🎨 상품코드별 이미지 수정 요청 등록 (메신저 수기 소통 대체)</h2></div>
       <div class="design-form">
-        <input id="drGid" class="field" placeholder="상품코드 / 품번">
-        <input id="drBrand" class="field" placeholder="브랜드명">
-        <select id="drType" class="field">${REQUEST_TYPES.map((t) => `<option value="${e(t)}">${e(t)}</option>`).join('')}</select>
-        <textarea id="drDetail" class="field" rows="3" placeholder="요청 상세 내용 입력"></textarea>
+        <input id="drGid" aria-label="상품코드 / 품번" class="field" placeholder="상품코드 / 품번">
+        <input id="drBrand" aria-label="브랜드명" class="field" placeholder="브랜드명">
+        <select id="drType" aria-label="요청 유형" class="field">${REQUEST_TYPES.map((t) => `<option value="${e(t)}">${e(t)}</option>`).join('')}</select>
+        <textarea id="drDetail" aria-label="요청 상세 내용" class="field" rows="3" placeholder="요청 상세 내용 입력"></textarea>
       </div>
       <button type="button" class="btn btn-primary btn-block" data-action="dr-register">📩 이미지 수정 요청 등록</button>
     </div>
@@ -35,7 +36,8 @@ export function renderDesignReqHistory(host) {
 function drawRequests() {
   drawInto(live, 'drBody', tableBodyHtml(stateList('designRequests'), (r, i) => {
     const kind = requestStatusKind(r.status);
-    const status = kind === 'sky' ? skyBadgeHtml(e(r.status)) : badgeHtml(r.status, kind);
+    const meaning = statusMeaning(r.status);
+    const status = kind === 'sky' ? skyBadgeHtml(e(r.status), e(meaning)) : badgeHtml(r.status, kind, meaning);
     return `<tr>
       <td><strong>${e(r.gid)}</strong><br><small class="muted">${e(r.created_at)}</small></td>
       <td>${e(r.req_type)}</td>

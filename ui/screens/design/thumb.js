@@ -20,7 +20,7 @@ export async function renderDesignThumb(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="dtCode" class="field field-inline w-280" placeholder="상품코드(GID) 또는 품번 (예: SPLSF38KU2)">
+          <input id="dtCode" data-enter="dt-load" aria-label="상품코드 또는 품번" class="field field-inline w-280" placeholder="상품코드(GID) 또는 품번 (예: SPLSF38KU2)">
           <button type="button" class="btn btn-primary" data-action="dt-load">🖼️ 이미지 서버 컬러별 썸네일 불러오기</button>
         </div>
         ${badgeHtml('디자인팀 별도 전달·승인 없이 MD 즉시 대표썸네일 교체', 'success')}

@@ -22,7 +22,7 @@ export async function renderProdAIClass(host) {
   </div>`;
   const items = await readCloudList('/api/v1/products/manage/list?page=1&limit=25', 'items');
   if (items === null || !live()) return;
-  drawInto(live, 'acBody', items.length === 0 ? '' : tableBodyHtml(items, (p) => {
+  drawInto(live, 'acBody', tableBodyHtml(items, (p) => {
     const s = classifyProduct(p.gname);
     return `<tr>
       <td><strong>${e(p.gid)}</strong></td>
@@ -30,10 +30,10 @@ export async function renderProdAIClass(host) {
       <td>${e(p.gname)}</td>
       <td>${e(s.gender)}</td>
       <td><strong class="text-accent">${e(s.category)}</strong></td>
-      <td><input class="field w-130" data-class-gid="${e(p.gid)}" value="${e(s.code)}"></td>
+      <td><input class="field w-130" data-class-gid="${e(p.gid)}" value="${e(s.code)}" aria-label="${e(p.gid)} 분류코드"></td>
       <td>${badgeHtml(ruleBadgeText(s), s.genderWord || s.categoryWord ? 'success' : 'warning')}</td>
     </tr>`;
-  }, { colspan: HEADERS.length, emptyText: '' }));
+  }, { colspan: HEADERS.length, emptyText: '분류할 상품이 없습니다.' }));
   loaded = true;
 }
 

@@ -30,10 +30,10 @@ export function renderProdBulkReg(host) {
     <div class="glass-panel edge-green">
       <div class="panel-head"><h2>📋 패킹리스트 엑셀(.xlsx / .csv / .zip) 양식 자동 인식 → 마스터·옵션·원가(매각율)·가용재고 일괄 등록/합산</h2>${badgeHtml('이랜드·메가브랜드·풋볼/EPL·통합코드 전부 자동 인식', 'success')}</div>
       <div class="control-row">
-        <input id="cliPkWh" class="field" placeholder="물류처코드 (비우면 자동배정)">
-        <input id="cliPkRate" class="field" type="number" step="0.1" placeholder="매각율% (비우면 시트내 자동)">
-        <input id="cliPkSellRate" class="field" type="number" value="35" placeholder="신규 판매가율(기본 35%)">
-        <select id="cliPkMode" class="field"><option value="ADD">➕ 기존 재고에 플러스 합산</option><option value="REPLACE">🔄 패킹수량으로 덮어쓰기</option></select>
+        <input id="cliPkWh" aria-label="물류처코드" class="field" placeholder="물류처코드 (비우면 자동배정)">
+        <input id="cliPkRate" aria-label="매각율(%)" class="field" type="number" step="0.1" placeholder="매각율% (비우면 시트내 자동)">
+        <input id="cliPkSellRate" aria-label="신규 판매가율(%)" class="field" type="number" value="35" placeholder="신규 판매가율(기본 35%)">
+        <select id="cliPkMode" aria-label="재고 반영 방식" class="field"><option value="ADD">➕ 기존 재고에 플러스 합산</option><option value="REPLACE">🔄 패킹수량으로 덮어쓰기</option></select>
       </div>
       <label class="drop-zone">
         <input id="cliPkFiles" type="file" multiple accept=".xlsx,.xlsm,.csv,.zip" data-change="pk-files">
@@ -43,7 +43,7 @@ export function renderProdBulkReg(host) {
     </div>
     <div class="glass-panel">
       <div class="panel-head"><h2>📥 수기 텍스트 붙여넣기 원장 일괄 등록</h2>${badgeHtml('엑셀 복사·붙여넣기', 'primary')}</div>
-      <textarea id="brRows" class="field" rows="5" placeholder="까스텔바작, CB26FW-001, 까스텔바작 남성 방풍 니트 가디건, KJ, 159000, 69000, 42000"></textarea>
+      <textarea id="brRows" aria-label="일괄 등록 행" class="field" rows="5" placeholder="까스텔바작, CB26FW-001, 까스텔바작 남성 방풍 니트 가디건, KJ, 159000, 69000, 42000"></textarea>
       <button type="button" class="btn btn-primary" data-action="br-run">🚀 텍스트 원장 일괄 생성</button>
     </div>
   </div>`;

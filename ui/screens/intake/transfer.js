@@ -3,6 +3,7 @@
 // While a job is still queued or running the list is read again every few seconds.
 import { escapeHtml as e } from '../../core/helpers.js';
 import { queueJobs } from '../../core/intake_rules.js';
+import { statusMeaning } from '../../core/order_logic.js';
 import { comma } from '../../core/helpers.js';
 import { erp } from '../../core/state.js';
 import { readCloudList } from '../kit/cloud.js';
@@ -30,16 +31,16 @@ export async function renderProdTransfer(host) {
     const cloudJobs = await readCloudList('/api/v1/erp/products/transfer-queue', 'jobs');
     if (!live()) return;
     const jobs = queueJobs(cloudJobs, erp.state.transferJobs);
-    drawInto(live, 'tqBody', jobs.length === 0 ? '' : tableBodyHtml(jobs, (j) => `<tr>
+    drawInto(live, 'tqBody', tableBodyHtml(jobs, (j) => `<tr>
         <td>#${e(j.job_id)}</td>
         <td>${badgeHtml(j.job_type, 'primary')}</td>
         <td><strong>${e(j.mall_name)}</strong></td>
         <td>${e(comma(j.item_count))}건</td>
         <td>${e(j.auth_channel || 'OPEN_API')}</td>
-        <td>${badgeHtml(j.status, statusKind(String(j.status)))}</td>
+        <td>${badgeHtml(j.status, statusKind(String(j.status)), statusMeaning(j.status))}</td>
         <td>${e(j.message)}</td>
         <td class="nowrap">${e(j.created_at)}</td>
-      </tr>`, { colspan: HEADERS.length, emptyText: '' }));
+      </tr>`, { colspan: HEADERS.length, emptyText: '전송 작업이 없습니다.' }));
     if (!jobs.some((j) => j.status === 'QUEUED' || j.status === 'RUNNING')) return;
     await new Promise((resolve) => setTimeout(resolve, FOLLOW_MS));
     if (!live()) return;

@@ -7,10 +7,11 @@ import { safeUrl } from '../../core/urls.js';
 /**
  * @param {unknown} text
  * @param {BadgeKind} [kind]
+ * @param {string} [title] shown on hover and read with the badge, e.g. the meaning of a code
  * @returns {string}
  */
-export function badgeHtml(text, kind = 'primary') {
-  return `<span class="badge badge-${kind}">${e(text)}</span>`;
+export function badgeHtml(text, kind = 'primary', title = '') {
+  return `<span class="badge badge-${kind}"${title ? ` title="${e(title)}"` : ''}>${e(text)}</span>`;
 }
 
 /**
@@ -55,7 +56,8 @@ export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불
   const height = SCROLL_HEIGHTS.includes(maxHeight) ? maxHeight : 540;
   const head = `<tr>${checkAll}${headers.map((h) => `<th>${e(h)}</th>`).join('')}</tr>`;
   if (virtual) return virtualTableHtml(head, cols, bodyId, height, loadingText);
-  return `<div class="table-wrap screen-table scroll-${height}">
+  // Focusable so the keyboard can scroll a table whose rows hold nothing else to focus.
+  return `<div class="table-wrap screen-table scroll-${height}" tabindex="0">
     <table class="data-table"><thead>${head}</thead>
     <tbody id="${e(bodyId)}">${emptyRowHtml(cols, loadingText)}</tbody></table></div>`;
 }
@@ -73,7 +75,7 @@ export function tableHtml({ headers, bodyId, maxHeight = 540, loadingText = '불
  */
 function virtualTableHtml(head, cols, bodyId, height, loadingText) {
   const colgroup = `<colgroup>${'<col>'.repeat(cols)}</colgroup>`;
-  return `<div class="table-wrap screen-table scroll-${height} virtual-table">
+  return `<div class="table-wrap screen-table scroll-${height} virtual-table" tabindex="0">
     <table class="data-table virtual-head">${colgroup}<thead>${head}</thead></table>
     <div id="${e(bodyId)}" class="virtual-body"><table class="data-table"><tbody>${emptyRowHtml(cols, loadingText)}</tbody></table></div></div>`;
 }
@@ -95,7 +97,7 @@ export function checkAllHtml(group) {
  * @returns {string}
  */
 export function rowCheckHtml(group, value, checked = true) {
-  return `<input type="checkbox" data-check-item="${e(group)}" value="${e(value)}"${checked ? ' checked' : ''}>`;
+  return `<input type="checkbox" data-check-item="${e(group)}" value="${e(value)}" aria-label="${e(value)} 선택"${checked ? ' checked' : ''}>`;
 }
 
 /**

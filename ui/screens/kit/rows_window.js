@@ -1,5 +1,36 @@
 // The pure parts of a list that draws only the rows near the view (kit/virtual_rows.js): which rows
-// to draw for a scroll position, and which rows are ticked.
+// to draw for a scroll position, which rows are ticked, and the columns' widths.
+
+/** The narrowest a column of wrapping text is made to give room to the columns of codes. */
+export const WRAP_FLOOR_PX = 96;
+
+/**
+ * Column widths in percent of the room the table has, from the widths its first rows took in a free
+ * layout (px). When they need more than the room, the columns whose text wraps (goods, memos) give
+ * up the difference, each down to `floor`, so codes, amounts and badges keep their width; only what
+ * those cannot give is taken from every column alike.
+ * @param {number[]} widths
+ * @param {number} room
+ * @param {boolean[]} wraps per column: whether its text wraps
+ * @param {number} [floor]
+ * @returns {number[]}
+ */
+export function fittedWidths(widths, room, wraps, floor = WRAP_FLOOR_PX) {
+  const sum = widths.reduce((a, w) => a + w, 0);
+  if (sum <= 0 || room <= 0) return widths.map(() => 0);
+  let excess = sum - room;
+  const fitted = [...widths];
+  if (excess > 0) {
+    const spare = widths.map((w, i) => (wraps[i] ? Math.max(0, w - floor) : 0));
+    const spareSum = spare.reduce((a, s) => a + s, 0);
+    const taken = Math.min(excess, spareSum);
+    for (let i = 0; i < fitted.length; i++) if (spareSum > 0) fitted[i] -= (spare[i] / spareSum) * taken;
+    excess -= taken;
+  }
+  const total = fitted.reduce((a, w) => a + w, 0);
+  // What is left over is shared alike; a table narrower than its room keeps its own proportions.
+  return fitted.map((w) => (w / total) * 100);
+}
 
 /** Rows drawn above and below the rows in view, so a short scroll needs no new drawing. */
 export const OVERSCAN_ROWS = 30;

@@ -4,7 +4,7 @@ import { byId } from '../../core/dom.js';
 import { escapeHtml } from '../../core/helpers.js';
 import { GrowingList, RowPicker } from './growing_list.js';
 import { nextTask } from './next_task.js';
-import { TickedRows, holdsView, rowsInView, rowsToDraw } from './rows_window.js';
+import { TickedRows, fittedWidths, holdsView, rowsInView, rowsToDraw } from './rows_window.js';
 
 /** Rows picked before the first drawing, so the first rows show at once. */
 export const FIRST_ROWS = 50;
@@ -354,10 +354,14 @@ class VirtualList {
    */
   fixColumns(table) {
     const sizer = table.querySelector('tr.virtual-sizer');
-    const total = table.getBoundingClientRect().width;
+    const room = this.el.clientWidth;
     // Hidden (not laid out): the table keeps its own layout.
-    if (!sizer || total <= 0) return;
-    const widths = Array.from(sizer.children, (th) => `${((th.getBoundingClientRect().width / total) * 100).toFixed(3)}%`);
+    if (!sizer || room <= 0 || table.getBoundingClientRect().width <= 0) return;
+    const taken = Array.from(sizer.children, (th) => th.getBoundingClientRect().width);
+    const first = this.tbody?.querySelector('tr');
+    const cells = first && first.children.length === taken.length ? Array.from(first.children) : [];
+    const wraps = taken.map((_, i) => (cells[i] ? getComputedStyle(cells[i]).whiteSpace !== 'nowrap' : false));
+    const widths = fittedWidths(taken, room, wraps).map((p) => `${p.toFixed(3)}%`);
     const drawnRows = this.drawn.end - this.drawn.start;
     const height = this.tbody ? this.tbody.getBoundingClientRect().height : 0;
     if (drawnRows > 0 && height > 0) this.rowHeight = height / drawnRows;

@@ -17,7 +17,7 @@ export function renderBoardDownload(host, type) {
       <h2 class="panel-heading">📥 월별 마감보고용 ${kind === 'CS' ? 'CS 클레임' : '상품 Q&amp;A'} 데이터 다운로드</h2>
       <p class="help-text">조회 기간을 선택하고 버튼을 누르면 월별 마감보고서 취합 양식(CSV/엑셀)으로 즉시 내려받습니다.</p>
       <div class="toolbar-group">
-        <input id="bdMonth" type="month" class="field field-inline" value="${e(previousMonth(new Date()))}">
+        <input id="bdMonth" aria-label="조회 월" type="month" class="field field-inline" value="${e(previousMonth(new Date()))}">
         <button type="button" class="btn btn-primary" data-action="bd-download" data-board-type="${kind}">📥 ${kind} 마감 데이터 엑셀 다운로드</button>
       </div>
     </div>

@@ -2,8 +2,11 @@
 // and order confirmation with the warehouse order sheet.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { ORDER_SHEET_HEADERS, dispatchMatcher, firstItem, orderSheetName, orderSheetRows } from '../../core/order_logic.js';
+import {
+  ORDER_SHEET_HEADERS, bulkActionQuestion, dispatchMatcher, firstItem, orderSheetName, orderSheetRows,
+} from '../../core/order_logic.js';
 import { erp } from '../../core/state.js';
+import { askFirst } from '../kit/confirm.js';
 import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
 import { downloadCsv, fieldValue, screenGuard } from '../kit/screen.js';
 import { drawVirtualRows } from '../kit/virtual_rows.js';
@@ -32,7 +35,7 @@ export async function renderOrderDispatch(host) {
   host.innerHTML = `<div class="screen" data-screen="order-dispatch">
     <div class="screen-toolbar">
       <div class="toolbar-group">
-        <select id="dpWh" class="field field-inline">
+        <select id="dpWh" data-enter="dp-extract" aria-label="발주 대상 물류처" class="field field-inline">
           <option value="ALL">발주 대상 물류처 전체 (9곳)</option>
           ${warehouses.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} - ${e(w.warehouse_name)} (${e(w.cutoff_time)} 마감)</option>`).join('')}
         </select>
@@ -105,6 +108,7 @@ async function closeSoldOut() {
     showNotice('품절종결 처리할 주문을 체크하세요.', true);
     return;
   }
+  if (!(await askFirst(bulkActionQuestion('SOLDOUT_CLOSE', ids.length)))) return;
   await statusActionStep({
     action: 'SOLDOUT_CLOSE', ids, localStatus: 'SOLDOUT_CLOSED', what: '품절종결',
     successText: `${ids.length}건이 [품절종결] 처리되어 내일 아침 신규 발주 목록에 다시 섞이지 않습니다.`,

@@ -1,9 +1,10 @@
 // Invoices (운송장 등록·일괄수정·쇼핑몰 전송 통합): register and send, modify or cancel in one step.
 import { byId, onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { invoiceEntries, mallUploadNote, refusedOrdersText, uploadsToCheck } from '../../core/order_logic.js';
+import { bulkActionQuestion, invoiceEntries, mallUploadNote, refusedOrdersText, uploadsToCheck } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { cloudWrite, noticeStep, readLongCloudList } from '../kit/cloud.js';
+import { askFirst } from '../kit/confirm.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { fieldValue, screenGuard } from '../kit/screen.js';
 import { ORDERS_PATH, actorName } from './common.js';
@@ -27,7 +28,7 @@ export async function renderOrderInvoice(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🚚 운송장 일괄 등록 + 쇼핑몰 배송처리 원스텝 통합 &amp; 기등록 송장 일괄수정/취소</h2>${badgeHtml('하루 7~9회 두 화면 이동 동선 완전 제거', 'success')}</div>
       <p class="help-text">물류처 회신 엑셀에서 <code>주문번호 [탭/콤마] 택배사(CJ/HANJIN/LOTTE/POST/LOGEN) [탭/콤마] 운송장번호</code>를 붙여넣으세요. 신규 송장 등록+쇼핑몰 전송은 물론 오등록된 송장의 일괄 덮어쓰기 수정·취소까지 한 화면에서 처리됩니다.</p>
-      <textarea id="invBulkRows" class="field" rows="8" placeholder="20261124-0001, CJ, 654321098765&#10;20261124-0002, LOTTE, 402918273645"></textarea>
+      <textarea id="invBulkRows" aria-label="운송장 일괄 입력 행" class="field" rows="8" placeholder="20261124-0001, CJ, 654321098765&#10;20261124-0002, LOTTE, 402918273645"></textarea>
       <div class="toolbar-group button-row">
         <button type="button" class="btn btn-primary" data-action="inv-register">⚡ EC 운송장 등록 + 전 쇼핑몰 배송처리 원스텝 전송</button>
         <button type="button" class="btn btn-warning" data-action="inv-modify">✏️ 기등록 오등록 운송장/택배사 일괄 덮어쓰기 수정</button>
@@ -73,6 +74,7 @@ async function send(name) {
     return;
   }
   const invoices = invoiceEntries(rows);
+  if (!(await askFirst(bulkActionQuestion(b.action, invoices.length)))) return;
   const cloud = await cloudWrite('/api/v1/erp/invoices/onestep', { action: b.action, send_mall: true, invoices, actor: actorName() });
   const refused = refusedOrdersText(cloud.data);
   noticeStep({

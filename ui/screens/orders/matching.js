@@ -51,9 +51,9 @@ export async function renderOrderCodeMatch(host, mode) {
       <div class="panel-head"><h2>🔗 ${e(t.heading)}</h2>${badgeHtml(t.badge, 'success')}</div>
       <p class="help-text">${e(t.help)}</p>
       <div class="match-form">
-        <input id="mcMall" class="field" placeholder="쇼핑몰명 (예: 11번가단품)">
-        <input id="mcMallCode" class="field" placeholder="${e(t.mallCode)}">
-        <input id="mcTargetGid" class="field" placeholder="${e(t.target)}">
+        <input id="mcMall" aria-label="쇼핑몰명" class="field" placeholder="쇼핑몰명 (예: 11번가단품)">
+        <input id="mcMallCode" aria-label="${e(t.mallCode)}" class="field" placeholder="${e(t.mallCode)}">
+        <input id="mcTargetGid" aria-label="${e(t.target)}" class="field" placeholder="${e(t.target)}">
         <button type="button" class="btn btn-primary" data-action="mc-save">즉시 매칭 저장</button>
       </div>
       <p id="mcWaiting" class="text-success match-waiting">✓ 현재 미매칭 오류 대기 건수: <strong>확인 중...</strong></p>

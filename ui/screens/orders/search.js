@@ -1,7 +1,7 @@
 // Order search (주문 초고속 검색) with local memos, gift lines and status overrides, and the bulk memo panel.
 import { byId, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { goodsLines, mallUploadNote, memoRows, searchMatcher } from '../../core/order_logic.js';
+import { dateTimeParts, goodsLines, mallUploadNote, memoRows, searchMatcher, statusMeaning } from '../../core/order_logic.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
@@ -26,8 +26,8 @@ export async function renderOrderSearch(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="osKw" class="field field-inline w-280" placeholder="주문번호 / 성함 / 전화번호 / 운송장번호 멀티검색">
-          <select id="osStatus" class="field field-inline">${STATUSES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
+          <input id="osKw" data-enter="os-search" aria-label="주문 검색어" class="field field-inline w-280" placeholder="주문번호 / 성함 / 전화번호 / 운송장번호 멀티검색">
+          <select id="osStatus" data-enter="os-search" aria-label="주문상태" class="field field-inline">${STATUSES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
           <button type="button" class="btn btn-primary" data-action="os-search">⚡ 초고속 검색 (2주 이전 주문 즉시조회)</button>
         </div>
         <div class="toolbar-group">
@@ -64,14 +64,14 @@ async function loadOrders() {
     const goods = lines.length === 0 ? '-' : lines.map((l) => `<div${l.gift ? ' class="text-accent"' : ''}>${e(l.text)}</div>`).join('');
     return `<tr data-order-id="${e(o.order_id)}">
       <td class="nowrap"><strong>${e(o.order_id)}</strong></td>
-      <td>${badgeHtml(o.mall_name, 'dept')}</td>
-      <td class="nowrap">${e(o.order_time)}</td>
-      <td>${e(o.receiver_name)}<br><small class="muted">${e(o.receiver_phone)}</small></td>
+      <td class="nowrap">${badgeHtml(o.mall_name, 'dept')}</td>
+      <td class="order-time">${dateTimeParts(o.order_time).map((part) => `<span class="line-nowrap">${e(part)}</span>`).join('')}</td>
+      <td>${e(o.receiver_name)}<small class="muted line-nowrap">${e(o.receiver_phone)}</small></td>
       <td class="goods-cell">${goods}</td>
-      <td>${badgeHtml(o.warehouse, 'primary')}</td>
+      <td class="nowrap">${badgeHtml(o.warehouse, 'primary')}</td>
       <td class="nowrap">₩${e(comma(o.total_amount))}</td>
-      <td class="nowrap">${e(o.tracking_number || '-')}${uploadNoteHtml(o)}</td>
-      <td>${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success')}</td>
+      <td><span class="line-nowrap">${e(o.tracking_number || '-')}</span>${uploadNoteHtml(o)}</td>
+      <td class="nowrap">${badgeHtml(o.status, o.status === 'SOLDOUT_CLOSED' ? 'danger' : 'success', statusMeaning(o.status))}</td>
       <td class="memo-cell">${e(o.memo)}</td>
     </tr>`;
   }, { colspan: HEADERS.length, emptyText: '조회된 주문이 없습니다.' }).done;
@@ -85,7 +85,8 @@ function uploadNoteHtml(o) {
   const note = mallUploadNote(o);
   if (!note) return '';
   const badge = badgeHtml(note.label, /** @type {import('../kit/html.js').BadgeKind} */ (note.tone));
-  return `<br><span class="upload-note"${note.detail ? ` title="${e(note.detail)}"` : ''}>${badge}</span>${note.detail ? `<br><small class="muted upload-detail">${e(note.detail)}</small>` : ''}`;
+  const detail = note.detail ? `<small class="muted upload-detail">${e(note.detail)}</small>` : '';
+  return `<span class="line-nowrap"${note.detail ? ` title="${e(note.detail)}"` : ''}>${badge}</span>${detail}`;
 }
 
 async function saveMemos() {

@@ -16,7 +16,7 @@ export function renderProdBulkEdit(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🖼️ 상품 일괄 수정 (썸네일 · 상세이미지 · 판매가 엑셀 붙여넣기)</h2></div>
       <p class="help-text"><code>자체상품코드 [탭/콤마] 대표썸네일URL [탭/콤마] 상세이미지URL [탭/콤마] 판매가</code> 순으로 붙여넣어 일괄 수정합니다.</p>
-      <textarea id="beRows" class="field" rows="8" placeholder="SPLSF38KU2, https://img.brimvault.example/SS/SPLSF38KU2_01.jpg, https://img.brimvault.example/SS/SPLSF38KU2_detail.jpg, 39000"></textarea>
+      <textarea id="beRows" aria-label="일괄 수정 행" class="field" rows="8" placeholder="SPLSF38KU2, https://img.brimvault.example/SS/SPLSF38KU2_01.jpg, https://img.brimvault.example/SS/SPLSF38KU2_detail.jpg, 39000"></textarea>
       <button type="button" class="btn btn-primary" data-action="be-save">💾 변경 항목 일괄 저장</button>
     </div>
   </div>`;

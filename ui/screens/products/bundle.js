@@ -22,10 +22,10 @@ function pillHtml(name) {
  */
 function optionRowHtml(name, gid) {
   return `<tr data-option-row>
-    <td><input class="field" data-input="dl-option" data-option-name value="${e(name)}"></td>
+    <td><input class="field" data-input="dl-option" data-option-name value="${e(name)}" aria-label="옵션명"></td>
     <td>${pillHtml(name)}</td>
-    <td><input class="field" data-option-gid value="${e(gid)}"></td>
-    <td><input class="field w-80" type="number" data-option-delta value="0"></td>
+    <td><input class="field" data-option-gid value="${e(gid)}" aria-label="${e(name)} 자체코드"></td>
+    <td><input class="field w-80" type="number" data-option-delta value="0" aria-label="${e(name)} 재고 증감"></td>
   </tr>`;
 }
 
@@ -37,11 +37,11 @@ export function renderProdBundle(host) {
       <div class="glass-panel">
         <div class="panel-head"><h2>🎁 묶음(딜·세트) 생성 및 옵션 25바이트 실시간 검증</h2>${badgeHtml('11번가·티딜 자동재고 + 구옵션 매핑보존', 'warning')}</div>
         <div class="form-grid">
-          <input id="dlCode" class="field" placeholder="딜코드 (비우면 자동생성)">
-          <input id="dlTitle" class="field" placeholder="딜 대표 상품명 입력">
-          <input id="dlPrice" class="field" type="number" value="19900" placeholder="행사 가이드가 (원)">
-          <input id="dlRatio" class="field" type="number" value="70" placeholder="재고 배분율(%)">
-          <input id="dlMalls" class="field span-2" value="11번가,티딜,G마켓,쿠팡">
+          <input id="dlCode" aria-label="딜코드" class="field" placeholder="딜코드 (비우면 자동생성)">
+          <input id="dlTitle" aria-label="딜 대표 상품명" class="field" placeholder="딜 대표 상품명 입력">
+          <input id="dlPrice" aria-label="행사 가이드가(원)" class="field" type="number" value="19900" placeholder="행사 가이드가 (원)">
+          <input id="dlRatio" aria-label="재고 배분율(%)" class="field" type="number" value="70" placeholder="재고 배분율(%)">
+          <input id="dlMalls" aria-label="대상 쇼핑몰" class="field span-2" value="11번가,티딜,G마켓,쿠팡">
         </div>
         <div class="line-head"><span>구성 단품 옵션 목록 (옵션단 최대 25 Byte 제한 자동 체크)</span><button type="button" class="btn" data-action="dl-add-row">+ 구성옵션 행 추가</button></div>
         <div class="table-wrap"><table class="data-table"><thead><tr><th>노출 옵션명 (25바이트 제한)</th><th>바이트</th><th>연결 자체상품코드</th><th>추가금</th></tr></thead>

@@ -14,7 +14,7 @@ export function renderProdMallEdit(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🏷️ 자체코드별 쇼핑몰 노출 일반가 / 비노출 행사가 일괄 수정</h2>${badgeHtml('엑셀 복사·붙여넣기 지원', 'success')}</div>
       <p class="help-text">엑셀에서 <code>자체상품코드 [탭 또는 콤마] 쇼핑몰명(또는 ALL) [탭 또는 콤마] 변경판매가</code> 형식으로 여러 줄을 붙여넣으면 몰별로 다른 가격도 한 번에 일괄 반영됩니다.</p>
-      <textarea id="bulkPriceInput" class="field" rows="7" placeholder="예시:&#10;0000053120, 11번가, 25900&#10;0000053120, 쿠팡, 27900&#10;0000053121, ALL, 19900"></textarea>
+      <textarea id="bulkPriceInput" aria-label="몰별 가격 일괄 입력" class="field" rows="7" placeholder="예시:&#10;0000053120, 11번가, 25900&#10;0000053120, 쿠팡, 27900&#10;0000053121, ALL, 19900"></textarea>
       <div class="button-row">
         <button type="button" class="btn btn-primary" data-action="me-apply">⚡ 몰별 판매가/행사가 일괄 반영 및 전송</button>
         <button type="button" class="btn" data-action="me-recalc">🔄 11번가 · 티딜 딜코드 자동재고 즉시 재계산 송신</button>

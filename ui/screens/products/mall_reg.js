@@ -22,7 +22,7 @@ export function renderProdMallReg(host) {
       <div class="field-label">3. 동시 등록 쇼핑몰 선택 및 몰별 할인율(%) 지정</div>
       <div class="mall-grid">${LISTING_MALLS.map((m) => `<div class="mall-cell">
           <label><input type="checkbox" data-mall-pick value="${e(m)}" checked> ${e(m)}</label>
-          <span class="nowrap"><input type="number" class="field w-64" data-mall-discount="${e(m)}" value="0" title="할인율(%)"> %</span>
+          <span class="nowrap"><input type="number" class="field w-64" data-mall-discount="${e(m)}" value="0" title="할인율(%)" aria-label="${e(m)} 할인율(%)"> %</span>
         </div>`).join('')}</div>
       <button type="button" class="btn btn-primary btn-block" data-action="mr-run">⚡ 선택 쇼핑몰 전체 백그라운드 통합 상품등록 실행</button>
     </div>

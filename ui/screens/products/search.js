@@ -22,12 +22,12 @@ export async function renderProdSearch(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="pdKw" class="field field-inline w-280" placeholder="상품코드 / 품번 / 상품명 / 브랜드">
-          <select id="pdWhFilter" class="field field-inline"><option value="ALL">물류처 전체</option>${whs.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} (${e(w.warehouse_name)})</option>`).join('')}</select>
+          <input id="pdKw" data-enter="pd-search" aria-label="상품 검색어" class="field field-inline w-280" placeholder="상품코드 / 품번 / 상품명 / 브랜드">
+          <select id="pdWhFilter" data-enter="pd-search" aria-label="물류처" class="field field-inline"><option value="ALL">물류처 전체</option>${whs.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} (${e(w.warehouse_name)})</option>`).join('')}</select>
           <button type="button" class="btn btn-primary" data-action="pd-search">🔍 상품 검색</button>
         </div>
         <div class="toolbar-group">
-          <select id="pdAssignWh" class="field field-inline"><option value="">삽입할 물류처 선택...</option>${whs.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} - ${e(w.warehouse_name)}</option>`).join('')}</select>
+          <select id="pdAssignWh" aria-label="삽입할 물류처" class="field field-inline"><option value="">삽입할 물류처 선택...</option>${whs.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} - ${e(w.warehouse_name)}</option>`).join('')}</select>
           <button type="button" class="btn btn-success" data-action="pd-assign">🏷️ 선택상품 물류처 코드 삽입</button>
           <button type="button" class="btn" data-action="pd-auto">⚡ -T 접미사 자동매핑 실행</button>
         </div>
@@ -51,7 +51,7 @@ async function loadProducts() {
   const items = await readCloudList(`/api/v1/products/manage/list?page=1&limit=50&keyword=${kw}&warehouse_code=${encodeURIComponent(filter)}`, 'items');
   if (items === null || !guard()) return;
   const rows = searchRows(items, filter, localObject('warehouseOverrides'), inferWhClient);
-  drawInto(guard, 'pdBody', rows.length === 0 ? '' : tableBodyHtml(rows, (p) => `<tr>
+  drawInto(guard, 'pdBody', tableBodyHtml(rows, (p) => `<tr>
       <td class="col-check">${rowCheckHtml(GROUP, p.gid, false)}</td>
       <td><strong>${e(p.gid)}</strong></td>
       <td>${p.warehouse ? badgeHtml(p.warehouse, 'primary') : badgeHtml('미지정', 'warning')}</td>
@@ -62,7 +62,7 @@ async function loadProducts() {
       <td>${e(comma(p.stock))}</td>
       <td>${e(comma(p.channel_count ?? 0))}개</td>
       <td class="nowrap">${e(p.reg_day || '-')}</td>
-    </tr>`, { colspan: HEADERS.length + 1, emptyText: '' }));
+    </tr>`, { colspan: HEADERS.length + 1, emptyText: '조회된 상품이 없습니다.' }));
 }
 
 async function assignSelected() {

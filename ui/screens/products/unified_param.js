@@ -24,10 +24,10 @@ export function renderProdUnifiedParam(host) {
           <div><label class="field-label" for="upDay">출고준비기간(일)</label><input id="upDay" class="field" type="number" value="2"></div>
         </div>
         <div class="form-grid">
-          <input id="upSee" class="field" placeholder="비침 여부 (예: 비침없음)">
-          <input id="upThick" class="field" placeholder="두께감 (예: 보통)">
-          <input id="upKc" class="field" placeholder="KC인증번호 (아동복 등)">
-          <input id="upLowest" class="field" placeholder="최저가 비교 링크 (일부 종합몰용)">
+          <input id="upSee" aria-label="비침 여부" class="field" placeholder="비침 여부 (예: 비침없음)">
+          <input id="upThick" aria-label="두께감" class="field" placeholder="두께감 (예: 보통)">
+          <input id="upKc" aria-label="KC인증번호" class="field" placeholder="KC인증번호 (아동복 등)">
+          <input id="upLowest" aria-label="최저가 비교 링크" class="field" placeholder="최저가 비교 링크 (일부 종합몰용)">
         </div>
         <button type="button" class="btn btn-primary btn-block" data-action="up-save">💾 통합 파라메타 저장</button>
       </div>

@@ -41,9 +41,9 @@ export async function renderSalesDaily(host) {
         <div class="toolbar-group">
           <input type="date" id="sdFrom" class="field field-inline" value="${e(from)}" aria-label="시작일">
           <input type="date" id="sdTo" class="field field-inline" value="${e(to)}" aria-label="종료일">
-          <input id="sdBrand" class="field field-inline w-160" placeholder="브랜드명 (전체)">
-          <input id="sdMall" class="field field-inline w-160" placeholder="쇼핑몰 (전체)">
-          <select id="sdStatus" class="field field-inline">${STATUSES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
+          <input id="sdBrand" data-enter="sd-search" aria-label="브랜드명" class="field field-inline w-160" placeholder="브랜드명 (전체)">
+          <input id="sdMall" data-enter="sd-search" aria-label="쇼핑몰" class="field field-inline w-160" placeholder="쇼핑몰 (전체)">
+          <select id="sdStatus" data-enter="sd-search" aria-label="주문상태" class="field field-inline">${STATUSES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
           <button type="button" class="btn btn-primary" data-action="sd-search">🔍 매출 조회</button>
         </div>
         <div class="toolbar-group">

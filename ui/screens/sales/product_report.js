@@ -29,7 +29,7 @@ export async function renderSalesProductReport(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="spKw" class="field field-inline w-320" placeholder="자체상품코드 / 상품명 / 품번 검색">
+          <input id="spKw" data-enter="sp-search" aria-label="상품 검색어" class="field field-inline w-320" placeholder="자체상품코드 / 상품명 / 품번 검색">
           <button type="button" class="btn btn-primary" data-action="sp-search">🔍 리포트 산출</button>
         </div>
         <div class="toolbar-group"><button type="button" class="btn" data-action="sp-csv">📥 리포트 엑셀 저장</button></div>

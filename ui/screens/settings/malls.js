@@ -20,10 +20,10 @@ export async function renderSettingMalls(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🌐 연동 쇼핑몰 계정 · OpenAPI 인증키 · 재고 배분율 설정</h2>${badgeHtml('CJ온스타일 · 하프클럽 · 11번가 OpenAPI 키 즉시 등록 가능', 'success')}</div>
       <div class="mall-form">
-        <input id="mlName" class="field" placeholder="관리 쇼핑몰명 (예: CJ온스타일_본사)">
-        <input id="mlScm" class="field" placeholder="플랫폼 (예: CJ몰 / 하프클럽 / 11번가)">
-        <input id="mlId" class="field" placeholder="셀러 ID / 협력사코드">
-        <input id="mlKey" class="field" placeholder="발급받은 공식 OpenAPI Key 입력" autocomplete="off" spellcheck="false">
+        <input id="mlName" aria-label="관리 쇼핑몰명" class="field" placeholder="관리 쇼핑몰명 (예: CJ온스타일_본사)">
+        <input id="mlScm" aria-label="플랫폼" class="field" placeholder="플랫폼 (예: CJ몰 / 하프클럽 / 11번가)">
+        <input id="mlId" aria-label="셀러 ID / 협력사코드" class="field" placeholder="셀러 ID / 협력사코드">
+        <input id="mlKey" aria-label="OpenAPI Key" class="field" placeholder="발급받은 공식 OpenAPI Key 입력" autocomplete="off" spellcheck="false">
         <button type="button" id="btnSaveMallAcct" class="btn btn-primary" data-action="ml-save">저장/업데이트</button>
       </div>
       ${settingsTableHtml({ headers: ['쇼핑몰명', '플랫폼(SCM)', '셀러 ID', '연동방식', '상태 및 전환 가이드', '마켓 API 키 (이 PC) · 최근 수집'], bodyId: 'mlTbody', heightClass: 'scroll-480' })}

@@ -63,10 +63,10 @@ export function renderSettingPermissions(host) {
       <div class="panel-head"><h2 id="permEditorTitle">${e(DEFAULT_TITLE)}</h2></div>
       <div class="preset-row">${PRESETS.map(([key, label]) => `<button type="button" class="btn btn-tiny" data-action="pm-preset" data-preset="${key}">${e(label)}</button>`).join('')}</div>
       <div class="staff-form">
-        <input id="pmUserId" class="field" placeholder="로그인 아이디 (예: sales_kim)" autocomplete="off">
-        <input id="pmPass" class="field" type="password" placeholder="비밀번호 (변경시 입력)" autocomplete="new-password">
-        <input id="pmName" class="field" placeholder="부서/성명 (예: 디자인팀/정하윤)">
-        <select id="pmDept" class="field">${DEPARTMENTS.map(([v, t]) => `<option value="${v}">${e(t)}</option>`).join('')}</select>
+        <input id="pmUserId" aria-label="로그인 아이디" class="field" placeholder="로그인 아이디 (예: sales_kim)" autocomplete="off">
+        <input id="pmPass" aria-label="비밀번호" class="field" type="password" placeholder="비밀번호 (변경시 입력)" autocomplete="new-password">
+        <input id="pmName" aria-label="부서/성명" class="field" placeholder="부서/성명 (예: 디자인팀/정하윤)">
+        <select id="pmDept" aria-label="부서" class="field">${DEPARTMENTS.map(([v, t]) => `<option value="${v}">${e(t)}</option>`).join('')}</select>
       </div>
       <div id="permCheckboxesHost" class="perm-grid">${checkboxGridHtml()}</div>
       <div class="perm-buttons">

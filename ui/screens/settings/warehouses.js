@@ -29,9 +29,9 @@ export function renderSettingWarehouses(host) {
     <div class="glass-panel">
       <div class="panel-head"><h2>🏭 물류처 코드(WarehouseCode) 마스터 관리 (9곳 기본 탑재)</h2></div>
       <div class="wh-form">
-        <input id="whCode" class="field" placeholder="코드 (예: LOGIS1)">
-        <input id="whName" class="field" placeholder="물류처명">
-        <input id="whSys" class="field" placeholder="전산명 (WMS/엑셀)">
+        <input id="whCode" aria-label="물류처 코드" class="field" placeholder="코드 (예: LOGIS1)">
+        <input id="whName" aria-label="물류처명" class="field" placeholder="물류처명">
+        <input id="whSys" aria-label="전산명" class="field" placeholder="전산명 (WMS/엑셀)">
         <button type="button" id="btnAddWh" class="btn btn-primary" data-action="wh-add">+ 추가</button>
       </div>
       ${settingsTableHtml({ headers: ['물류처코드', '물류처명', '사용 전산', '접미사', '마감'], bodyId: 'whTbody', heightClass: 'scroll-540' })}

@@ -31,10 +31,10 @@ export async function renderStockAssort(host) {
         <div class="panel-head"><h2>⚙️ 성별·복종별 메인 사이즈 기준 설정 (영업팀 직접 관리)</h2>${badgeHtml('영업 2순위 요청', 'warning')}</div>
         <p class="help-text">복종별 필수 메인 사이즈 구간을 자유롭게 추가·수정하세요. 해당 사이즈 중 하나라도 재고가 없으면 우측에 아소트 깨짐 상품으로 자동 검출됩니다.</p>
         <div class="assort-form">
-          <input id="saGender" class="field" placeholder="성별 (예: 남성/여성/키즈)">
-          <input id="saCategory" class="field" placeholder="복종명 (예: 남성 상의)">
-          <input id="saKeywords" class="field" placeholder="상품명 키워드 (예: 티셔츠,맨투맨)">
-          <input id="saSizes" class="field" placeholder="필수 사이즈 콤마구분 (예: 95,100,105)">
+          <input id="saGender" aria-label="성별" class="field" placeholder="성별 (예: 남성/여성/키즈)">
+          <input id="saCategory" aria-label="복종명" class="field" placeholder="복종명 (예: 남성 상의)">
+          <input id="saKeywords" aria-label="상품명 키워드" class="field" placeholder="상품명 키워드 (예: 티셔츠,맨투맨)">
+          <input id="saSizes" aria-label="필수 사이즈" class="field" placeholder="필수 사이즈 콤마구분 (예: 95,100,105)">
           <button type="button" class="btn btn-primary" data-action="sa-save">+ 기준 저장</button>
         </div>
         ${tableHtml({ headers: RULE_HEADERS, bodyId: 'saRules', maxHeight: 440 })}

@@ -13,7 +13,7 @@ import { switchErpMenu } from '../sidebar.js';
 import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, rowCheckHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { checkedValues, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
-import { confirmInPage } from './confirm.js';
+import { confirmInPage } from '../kit/confirm.js';
 import { selection } from './selection.js';
 
 const HEADERS = ['자체상품코드', '물류처코드', '브랜드', '상품명', '옵션수', '매핑몰수', '현재 총재고', '상태', '단품상세'];
@@ -42,10 +42,10 @@ export async function renderStockCurrent(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="scKw" class="field field-inline w-280" placeholder="상품코드 / 상품명 / 브랜드 검색">
-          <select id="scWh" class="field field-inline"><option value="ALL">물류처 전체</option>
+          <input id="scKw" data-enter="sc-search" aria-label="재고 검색어" class="field field-inline w-280" placeholder="상품코드 / 상품명 / 브랜드 검색">
+          <select id="scWh" data-enter="sc-search" aria-label="물류처" class="field field-inline"><option value="ALL">물류처 전체</option>
             ${warehouses.map((w) => `<option value="${e(w.warehouse_code)}">${e(w.warehouse_code)} (${e(w.warehouse_name)})</option>`).join('')}</select>
-          <select id="scStock" class="field field-inline">${STOCK_CHOICES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
+          <select id="scStock" data-enter="sc-search" aria-label="재고 상태" class="field field-inline">${STOCK_CHOICES.map(([v, t]) => `<option value="${v}">${t}</option>`).join('')}</select>
           <button type="button" class="btn btn-primary" data-action="sc-search">🔍 재고 조회</button>
         </div>
         <div class="toolbar-group">

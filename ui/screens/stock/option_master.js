@@ -27,7 +27,7 @@ export async function renderStockOptionMaster(host) {
     <div class="glass-panel">
       <div class="screen-toolbar">
         <div class="toolbar-group">
-          <input id="smGid" class="field field-inline w-280" placeholder="상품코드(GID) 또는 품번 입력" value="${e(selection.gid)}">
+          <input id="smGid" data-enter="sm-load" aria-label="상품코드 또는 품번" class="field field-inline w-280" placeholder="상품코드(GID) 또는 품번 입력" value="${e(selection.gid)}">
           <button type="button" class="btn btn-primary" data-action="sm-load">🔍 단품·바코드·상세페이지 조회</button>
         </div>
         ${badgeHtml('CS 품번/상세페이지 확인 및 옵션 바코드 재고 수정 겸용', 'dept')}

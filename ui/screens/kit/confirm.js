@@ -1,4 +1,14 @@
-// A confirmation asked inside the page (a modal dialog), for steps that cannot be taken back.
+// A confirmation asked inside the page (a modal dialog), for steps that cannot be taken back: the
+// forced sell-out and the bulk order actions that close, cancel or restore orders.
+
+/**
+ * Asks a question when there is one (true at once when there is none).
+ * @param {{text: string, confirmLabel: string}|null} question
+ * @returns {Promise<boolean>}
+ */
+export function askFirst(question) {
+  return question ? confirmInPage(question.text, question.confirmLabel) : Promise.resolve(true);
+}
 
 /**
  * Asks the question and resolves true only when the confirming button is pressed; Escape, the
