@@ -62,7 +62,9 @@ test('order confirmation downloads the sheet (first item of a three-item order) 
   await expect(orders.notice).toHaveText(`✓ ${ids.length}건 발주 확정 및 물류처 발주서 파일 생성이 완료되었습니다.`);
   await expect.poll(() => orders.inDispatch('E2E-D-0101')).toBe(false);
   const actions = (await received(request)).status_actions.filter((/** @type {any} */ a) => a.action === 'DISPATCH_CONFIRM');
-  expect(actions.at(-1)).toMatchObject({ order_ids: ids, warehouse_code: 'ALL', actor: 'superadmin' });
+  expect(actions.at(-1)).toMatchObject({ warehouse_code: 'ALL', actor: 'superadmin' });
+  // In the list's order, newest first: the seeded order's time follows the day the cloud was seeded.
+  expect([...actions.at(-1).order_ids].sort()).toEqual([...ids].sort());
 });
 
 test('the warehouse-system sheet holds the codes as plain text, never as formulas', async ({ page, request }) => {
