@@ -143,8 +143,10 @@ TEST_F(JournalFile, removalKeepsTheRestAndAStoppedWriteLeavesNoOrder) {
   EXPECT_EQ(batches(restarted, 10), (std::vector<std::vector<std::string>>{{"COUPANG:1", "COUPANG:3"}}));
   EXPECT_EQ(text().find("\"ke\n"), std::string::npos);
   EXPECT_EQ(text().back(), '\n') << "the rewrite leaves whole lines";
+#ifndef _WIN32  // the per-user APPDATA of Windows needs no mode of its own
   EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 TEST_F(JournalFile, ordersPastTheAgeAreDroppedAndCounted) {
