@@ -28,6 +28,9 @@ struct OrderItem {
   std::string phone;
   std::string address;
   TimePoint orderedAt{};
+  // What confirming the line at its marketplace takes, known only at collection (a live adapter's
+  // own text; empty from the simulated adapters). It stays on this PC: the cloud never sees it.
+  std::string confirmKey;
 };
 
 // One stock figure to publish at a marketplace.

@@ -11,6 +11,7 @@
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
 #include "mall/mall_adapter.h"
+#include "mall/order_confirmer.h"
 
 namespace mall::live {
 
@@ -20,7 +21,7 @@ inline constexpr int kCoupangPageSize = 50;
 // Orders the seller has been paid for and not yet acknowledged.
 inline constexpr std::string_view kCoupangNewOrderStatus = "ACCEPT";
 
-class CoupangLiveAdapter final : public MallAdapter {
+class CoupangLiveAdapter final : public MallAdapter, public OrderConfirmer {
  public:
   explicit CoupangLiveAdapter(LiveSettings settings);
 
@@ -30,6 +31,9 @@ class CoupangLiveAdapter final : public MallAdapter {
                                              const std::vector<StockItemToSync>& items) override;
   Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx, const Mall& account,
                                                      const std::vector<InvoiceItem>& items) override;
+  // Acknowledges shipment boxes (ACCEPT -> INSTRUCT); the keys are `shipmentBoxId`s.
+  Outcome<std::vector<ConfirmResult>> confirmOrders(const util::Context& ctx, const Mall& account,
+                                                    const std::vector<std::string>& confirmKeys) override;
 
  private:
   // One signed GET/PUT/POST; `query` is sent and signed exactly as given.

@@ -15,6 +15,7 @@
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
 #include "mall/mall_adapter.h"
+#include "mall/order_confirmer.h"
 
 namespace mall::live {
 
@@ -27,7 +28,7 @@ inline constexpr std::string_view kElevenStreetParcelMethod = "01";
 // ("ordNo-ordPrdSeq", dlvNo) of every line read, for the dispatch call.
 using ElevenStreetDeliveryKeys = std::vector<std::pair<std::string, std::string>>;
 
-class ElevenStreetLiveAdapter final : public MallAdapter {
+class ElevenStreetLiveAdapter final : public MallAdapter, public OrderConfirmer {
  public:
   explicit ElevenStreetLiveAdapter(LiveSettings settings);
 
@@ -37,6 +38,10 @@ class ElevenStreetLiveAdapter final : public MallAdapter {
                                              const std::vector<StockItemToSync>& items) override;
   Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx, const Mall& account,
                                                      const std::vector<InvoiceItem>& items) override;
+  // Confirms order lines (발주확인, `reqpackaging`), one call a line; the keys are
+  // "ordNo/ordPrdSeq/addPrdYn/addPrdNo/dlvNo", the path's own segments.
+  Outcome<std::vector<ConfirmResult>> confirmOrders(const util::Context& ctx, const Mall& account,
+                                                    const std::vector<std::string>& confirmKeys) override;
 
  private:
   LiveSettings settings_;
@@ -44,6 +49,13 @@ class ElevenStreetLiveAdapter final : public MallAdapter {
   ResumePoints resume_;
   DispatchKeys dispatch_;  // "ordNo-ordPrdSeq" -> its delivery number (dlvNo)
 };
+
+// The confirm key of an order row: "ordNo/ordPrdSeq/addPrdYn/addPrdNo/dlvNo"; an add-on flag or
+// number the row leaves out is "N" / "0" (a main line). Empty when a part is missing or would not
+// fit in a path.
+[[nodiscard]] std::string elevenStreetConfirmKey(std::string_view ordNo, std::string_view ordPrdSeq,
+                                                 std::string_view addPrdYn, std::string_view addPrdNo,
+                                                 std::string_view dlvNo);
 
 // "YYYYMMDDhhmm" in KST, as the order paths take it.
 [[nodiscard]] std::string elevenStreetPathTime(TimePoint t);

@@ -57,6 +57,9 @@ std::string itemErrorText(std::string_view market, ItemFault fault) {
     case ItemFault::UnknownOrder:
       text.append("이 프로그램이 시작된 뒤 수집한 주문이 아니어서 보낼 수 없습니다. 주문을 다시 수집한 뒤 보내 주세요.");
       break;
+    case ItemFault::TryAgainLater:
+      text.append("마켓이 지금 처리하지 못했습니다. 다음 수집에서 다시 보냅니다.");
+      break;
   }
   return text;
 }
