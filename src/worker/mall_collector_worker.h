@@ -19,6 +19,7 @@
 #include "worker/intake_client.h"
 #include "worker/live_accounts.h"
 #include "worker/order_journal.h"
+#include "worker/pending_confirms.h"
 #include "worker/trigger_slot.h"
 #include "worker/worker_status.h"
 #include "worker/worker_timings.h"
@@ -31,6 +32,7 @@ struct WorkerOptions {
   std::shared_ptr<mall::AdapterManager> adapters;  // unset: the simulated marketplaces
   LiveAccountResolver liveAccounts;                // unset: no account is collected live
   std::string journalFile;                         // unset: the journal lives in memory only
+  std::string confirmFile;                         // unset: pending confirmations live in memory only
   HttpClientFactory httpClients;                   // unset: libcurl
   mall::RandomSource* random = nullptr;            // unset: the process-wide source
 };
@@ -67,6 +69,13 @@ class MallCollectorWorker {
   // Sends the journal's orders oldest first in batches, then `fromMemory` (orders the journal could
   // not take), and removes from the journal what the cloud answered for.
   HandOverTotals handOver(const util::Context& ctx, const std::vector<JournalEntry>& fromMemory);
+  // Adds the orders the cloud has just taken to the confirmations waiting (before they leave the
+  // journal), with its worker log lines.
+  void queueConfirms(const std::vector<PendingConfirm>& taken);
+  // PROD cycles: confirms the waiting orders at their marketplaces, account by account through the
+  // live adapters of this cycle's accounts, and keeps what is to be tried again.
+  void confirmTaken(const util::Context& cycleCtx, const std::vector<mall::Mall>& malls);
+  void logDroppedConfirms(std::size_t dropped);
   // One line per live account whose fetch failed, after the cycle's answered line.
   void logLiveFailures(const std::vector<MallResult>& results);
   // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.
@@ -86,6 +95,7 @@ class MallCollectorWorker {
   mall::RandomSource& random_;
   const IntakeClient intake_;
   OrderJournal journal_;
+  PendingConfirms confirms_;
 
   // The worker lock: not re-entrant, so nothing logs while holding it (addLog takes it itself).
   mutable std::shared_mutex mu_;
@@ -114,7 +124,8 @@ class MallCollectorWorker {
 // account, libcurl and the fixed timings.
 [[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
                                                                         LiveAccountResolver liveAccounts = {},
-                                                                        std::string journalFile = {});
+                                                                        std::string journalFile = {},
+                                                                        std::string confirmFile = {});
 
 // Orders a hand-over post carries at most.
 inline constexpr std::size_t kHandOverBatch = 1000;
