@@ -21,24 +21,10 @@ using mall::ConfirmState;
 using mall::live::ItemFault;
 using mall::live::MarketFault;
 
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
-
-mall::Mall keyed() {
-  mall::Mall m;
-  m.mName = "실연동";
-  m.mid = "A00012345";
-  m.mapiKey = "access-or-client-or-api-key";
-  m.mpwd = "$2a$04$abcdefghijklmnopqrstuu";
-  return m;
-}
+const auto keyed = live_test::keyedAccount;
 
 template <typename Adapter>
-struct Fixture {
-  mall::live::LiveSettings settings;
-  FakeTime time{wallNow()};
-  std::shared_ptr<FakeMarket> market = live_test::makeSettings(settings, time);
-  std::shared_ptr<Adapter> adapter = std::make_shared<Adapter>(settings);
-};
+using Fixture = live_test::AdapterFixture<Adapter>;
 
 std::vector<ConfirmState> states(const std::vector<ConfirmResult>& results) {
   std::vector<ConfirmState> out;

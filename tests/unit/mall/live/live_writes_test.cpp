@@ -20,16 +20,7 @@ using live_test::FakeTime;
 using mall::live::ItemFault;
 using mall::live::MarketFault;
 
-mall::TimePoint wallNow() { return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s; }
-
-mall::Mall keyed() {
-  mall::Mall m;
-  m.mName = "실연동";
-  m.mid = "A00012345";
-  m.mapiKey = "access-or-client-or-api-key";
-  m.mpwd = "$2a$04$abcdefghijklmnopqrstuu";
-  return m;
-}
+const auto keyed = live_test::keyedAccount;
 
 mall::StockItemToSync stock(const std::string& gid, const std::string& mallGID, const std::string& opt, std::int64_t n,
                             bool soldOut = false) {
@@ -37,12 +28,7 @@ mall::StockItemToSync stock(const std::string& gid, const std::string& mallGID, 
 }
 
 template <typename Adapter>
-struct Fixture {
-  mall::live::LiveSettings settings;
-  FakeTime time{wallNow()};
-  std::shared_ptr<FakeMarket> market = live_test::makeSettings(settings, time);
-  std::shared_ptr<Adapter> adapter = std::make_shared<Adapter>(settings);
-};
+using Fixture = live_test::AdapterFixture<Adapter>;
 
 std::vector<std::string> methodsAndPaths(const FakeMarket& m) {
   std::vector<std::string> out;
@@ -189,7 +175,7 @@ TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
                                                          line("3000000001", 1, 0) + "," + line("3000000002", 1, 1)) +
                            "," + box("642538970006401430", "900000000000000002", line("3000000003", 2, 0)) +
                            R"(],"nextToken":""})");
-  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), live_test::writesWallStart() - 24h).ok());
 
   f.market->serve(200, R"({"code":200,"data":{"responseCode":0,"responseList":[
                            {"shipmentBoxId":642538970006401429,"succeed":true,"resultCode":"OK","retryRequired":false}]}})");
@@ -229,7 +215,7 @@ TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
   };
   f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\">" + row("100", "1", "5001") +
                            row("100", "2", "5001") + row("101", "1", "5002") + "</ns2:orders>");
-  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h).ok());
+  ASSERT_TRUE(f.adapter->fetchOrders(util::Context::background(), keyed(), live_test::writesWallStart() - 24h).ok());
   const std::string ok = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\"><result_code>0</result_code></ns2:orders>";
   f.market->serve(200, ok);
   f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><result_code>-3308</result_code></orders>");
