@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <tuple>
+#include <variant>
 
 #include "json/encode.h"
 #include "marketplaces/naver/naver_sign.h"
@@ -44,6 +45,18 @@ net::Response ok(const json::Ordered& doc) {
   net::Response r{200, {}, json::encode(doc)};
   r.headers.set("Content-Type", "application/json;charset=UTF-8");
   return r;
+}
+
+// The body's list `member` of 1 to `most` entries, or the 400 answer that refuses the body.
+std::variant<nlohmann::json, net::Response> listIn(const std::string& body, const std::string& member, std::size_t most) {
+  auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains(member) || !doc[member].is_array()) {
+    return error(400, "BadRequest", member + "가 필요합니다.", {member});
+  }
+  if (doc[member].empty() || doc[member].size() > most) {
+    return error(400, "BadRequest", member + "는 1~" + std::to_string(most) + "개여야 합니다.", {member});
+  }
+  return std::move(doc[member]);
 }
 
 net::Response refuse(Refusal kind) {
@@ -197,14 +210,9 @@ json::Ordered productOrderJson(const OrderLine& l) {
 }
 
 net::Response queryProductOrders(Services& s, const Account& a, const std::string& body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("productOrderIds") || !doc["productOrderIds"].is_array()) {
-    return error(400, "BadRequest", "productOrderIds가 필요합니다.", {"productOrderIds"});
-  }
-  const auto& ids = doc["productOrderIds"];
-  if (ids.empty() || ids.size() > static_cast<std::size_t>(kNaverMaxIds)) {
-    return error(400, "BadRequest", "productOrderIds는 1~300개여야 합니다.", {"productOrderIds"});
-  }
+  auto list = listIn(body, "productOrderIds", static_cast<std::size_t>(kNaverMaxIds));
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& ids = std::get<nlohmann::json>(list);
   std::vector<std::string> wanted;
   for (const auto& id : ids) {
     if (!id.is_string()) return error(400, "BadRequest", "productOrderIds는 문자열 목록이어야 합니다.", {"productOrderIds"});
@@ -224,14 +232,9 @@ inline constexpr std::size_t kNaverMaxConfirm = 30;
 
 // {"dispatchProductOrders": [{productOrderId, deliveryMethod, deliveryCompanyCode, trackingNumber, dispatchDate}]}
 net::Response dispatch(const Account& a, Services& s, const std::string& body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("dispatchProductOrders") || !doc["dispatchProductOrders"].is_array()) {
-    return error(400, "BadRequest", "dispatchProductOrders가 필요합니다.", {"dispatchProductOrders"});
-  }
-  const auto& items = doc["dispatchProductOrders"];
-  if (items.empty() || items.size() > kNaverMaxDispatch) {
-    return error(400, "BadRequest", "dispatchProductOrders는 1~30개여야 합니다.", {"dispatchProductOrders"});
-  }
+  auto list = listIn(body, "dispatchProductOrders", kNaverMaxDispatch);
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& items = std::get<nlohmann::json>(list);
   json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
   std::set<std::string> seen;
   for (const auto& item : items) {
@@ -270,14 +273,9 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
 // {"productOrderIds": [...]} -> successProductOrderInfos [{productOrderId, isReceiverAddressChanged}]
 // and failProductOrderInfos [{productOrderId, code, message}], unlike the other order calls.
 net::Response confirmOrders(const Account& a, Services& s, const std::string& body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("productOrderIds") || !doc["productOrderIds"].is_array()) {
-    return error(400, "BadRequest", "productOrderIds가 필요합니다.", {"productOrderIds"});
-  }
-  const auto& ids = doc["productOrderIds"];
-  if (ids.empty() || ids.size() > kNaverMaxConfirm) {
-    return error(400, "BadRequest", "productOrderIds는 1~30개여야 합니다.", {"productOrderIds"});
-  }
+  auto list = listIn(body, "productOrderIds", kNaverMaxConfirm);
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& ids = std::get<nlohmann::json>(list);
   json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
   std::set<std::string> seen;
   for (const auto& v : ids) {
