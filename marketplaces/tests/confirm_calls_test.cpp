@@ -138,7 +138,10 @@ TEST(ConfirmedOrders, LeaveWhatEachMarketplaceListsAsNew) {
          for (std::size_t at = 0; at < all.size(); at += 300) {
            const std::vector<std::string> batch(all.begin() + static_cast<std::ptrdiff_t>(at),
                                                 all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + 300)));
-           for (const auto& e : naverPost(standIn, bearer, "query", {{"productOrderIds", batch}}).json()["data"]) {
+           const Answer details = naverPost(standIn, bearer, "query", {{"productOrderIds", batch}});
+           EXPECT_EQ(details.status, 200) << details.body;
+           const auto doc = details.json();
+           for (const auto& e : doc["data"]) {
              const auto& po = e["productOrder"];
              if (po["productOrderStatus"] == "PAYED" && po["placeOrderStatus"] == "NOT_YET") {
                ids.insert(e["order"]["orderId"].get<std::string>() + "/" + po["productOrderId"].get<std::string>());
@@ -179,9 +182,12 @@ TEST(ConfirmedOrders, LeaveWhatEachMarketplaceListsAsNew) {
     ASSERT_FALSE(fresh.empty());
     const auto& line = fresh.back();  // paid most recently: inside every window asked
     const std::string id = line.orderId + "/" + line.lineId;
-    ASSERT_TRUE(c.listedNew().count(id)) << "new before";
+    const auto before = c.listedNew();
+    ASSERT_TRUE(before.count(id)) << "new before: " << id << " among " << before.size();
     EXPECT_EQ(c.confirm(line), 200);
     EXPECT_FALSE(c.listedNew().count(id)) << "not new after";
-    EXPECT_NE(standIn.store().linesByLineIds(c.marketplace, line.mName, {line.lineId})[0].status, c.newStatus);
+    for (const auto& l : standIn.store().allLines(c.marketplace)) {
+      if (l.seq == line.seq) EXPECT_NE(l.status, c.newStatus) << "the stand-in shows it confirmed";
+    }
   }
 }

@@ -87,7 +87,8 @@ std::map<std::string, nlohmann::json> liveResults(const nlohmann::json& status) 
 // How many of the stand-in's lines are in each state.
 std::map<std::string, int> statusCounts() {
   std::map<std::string, int> counts;
-  for (const auto& line : getJson(kMarketsPort, "/__marketplaces/orders")["orders"]) {
+  const auto orders = getJson(kMarketsPort, "/__marketplaces/orders");
+  for (const auto& line : orders["orders"]) {
     ++counts[line["marketplace"].get<std::string>() + " " + line["status"].get<std::string>()];
   }
   return counts;
@@ -168,7 +169,8 @@ TEST(LiveCollection, prodConfirmsTheOrdersTheCloudTookSoTheNextCycleFindsNoneOfT
   ASSERT_EQ(liveResults(test).size(), 3u);
   for (const auto& [name, r] : liveResults(test)) EXPECT_GT(r["orders"].get<int>(), 0) << name;
   EXPECT_EQ(statusCounts(), before) << "TEST mode moves no order at the marketplaces";
-  for (const auto& c : getJson(kMarketsPort, "/__marketplaces/received")["calls"]) {
+  const auto received = getJson(kMarketsPort, "/__marketplaces/received");
+  for (const auto& c : received["calls"]) {
     const std::string path = c["path"];
     EXPECT_EQ(path.find("acknowledgement"), std::string::npos);
     EXPECT_EQ(path.find("/confirm"), std::string::npos);
@@ -192,7 +194,8 @@ TEST(LiveCollection, prodConfirmsTheOrdersTheCloudTookSoTheNextCycleFindsNoneOfT
 
   // At the stand-in: nothing of the live accounts is new any more, and their lines show confirmed.
   std::set<std::string> confirmedStates;
-  for (const auto& line : getJson(kMarketsPort, "/__marketplaces/orders")["orders"]) {
+  const auto orders = getJson(kMarketsPort, "/__marketplaces/orders");
+  for (const auto& line : orders["orders"]) {
     EXPECT_FALSE(newLine(line)) << line.dump();
     confirmedStates.insert(line["status"].get<std::string>());
   }
