@@ -230,13 +230,35 @@ const std::set<std::string> kNaverCouriers{"CJGLS", "HYUNDAI", "HANJIN", "KGB", 
 inline constexpr std::size_t kNaverMaxDispatch = 30;
 inline constexpr std::size_t kNaverMaxConfirm = 30;
 
+// The failures of one order call in Naver's {productOrderId, code, message} form, and the checks
+// every such call makes first: an id twice in one call, an id of another seller.
+struct PerOrder {
+  json::Ordered fail = json::Ordered::array();
+  std::set<std::string> seen;
+
+  void failed(const std::string& id, int code, std::string_view message) {
+    fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
+  }
+  // False, with the failure noted, when the id came before in this call or is not the seller's.
+  bool accepts(const std::string& id, const std::vector<OrderLine>& lines) {
+    if (!seen.insert(id).second) {
+      failed(id, 104131, "중복된 상품주문번호입니다.");
+    } else if (lines.empty()) {
+      failed(id, 101009, "처리 권한이 없는 상품주문번호입니다.");
+    } else {
+      return true;
+    }
+    return false;
+  }
+};
+
 // {"dispatchProductOrders": [{productOrderId, deliveryMethod, deliveryCompanyCode, trackingNumber, dispatchDate}]}
 net::Response dispatch(const Account& a, Services& s, const std::string& body) {
   auto list = listIn(body, "dispatchProductOrders", kNaverMaxDispatch);
   if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
   const auto& items = std::get<nlohmann::json>(list);
-  json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
-  std::set<std::string> seen;
+  json::Ordered success = json::Ordered::array();
+  PerOrder orders;
   for (const auto& item : items) {
     if (!item.is_object()) return error(400, "BadRequest", "dispatchProductOrders는 객체 목록이어야 합니다.", {"dispatchProductOrders"});
     const std::string id = item.value("productOrderId", "");
@@ -244,14 +266,9 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
     const std::string courier = item.value("deliveryCompanyCode", "");
     const std::string tracking = item.value("trackingNumber", "");
     const auto lines = s.store.linesByLineIds(kNaver, a.mName, {id});
-    auto failed = [&](int code, std::string_view message) {
-      fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
-    };
-    if (!seen.insert(id).second) {
-      failed(104131, "중복된 상품주문번호입니다.");
-    } else if (lines.empty()) {
-      failed(101009, "처리 권한이 없는 상품주문번호입니다.");
-    } else if (method == "DELIVERY" && courier.empty()) {
+    auto failed = [&](int code, std::string_view message) { orders.failed(id, code, message); };
+    if (!orders.accepts(id, lines)) continue;
+    if (method == "DELIVERY" && courier.empty()) {
       failed(104118, "택배사를 입력해 주세요.");
     } else if (method == "DELIVERY" && !kNaverCouriers.count(courier)) {
       failed(104119, "택배사 코드를 확인해 주세요.");
@@ -267,7 +284,7 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
     }
   }
   return ok(json::Ordered{{"timestamp", answerTime()},
-                          {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", fail}}}});
+                          {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", orders.fail}}}});
 }
 
 // {"productOrderIds": [...]} -> successProductOrderInfos [{productOrderId, isReceiverAddressChanged}]
@@ -276,30 +293,24 @@ net::Response confirmOrders(const Account& a, Services& s, const std::string& bo
   auto list = listIn(body, "productOrderIds", kNaverMaxConfirm);
   if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
   const auto& ids = std::get<nlohmann::json>(list);
-  json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
-  std::set<std::string> seen;
+  json::Ordered success = json::Ordered::array();
+  PerOrder orders;
   for (const auto& v : ids) {
     if (!v.is_string()) return error(400, "BadRequest", "productOrderIds는 문자열 목록이어야 합니다.", {"productOrderIds"});
     const std::string id = v.get<std::string>();
     const auto lines = s.store.linesByLineIds(kNaver, a.mName, {id});
-    auto failed = [&](int code, std::string_view message) {
-      fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
-    };
-    if (!seen.insert(id).second) {
-      failed(104131, "중복된 상품주문번호입니다.");
-    } else if (lines.empty()) {
-      failed(101009, "처리 권한이 없는 상품주문번호입니다.");
-    } else if (lines.front().status == kPlaced) {
-      failed(105306, "이미 발주 확인된 상품주문입니다.");
+    if (!orders.accepts(id, lines)) continue;
+    if (lines.front().status == kPlaced) {
+      orders.failed(id, 105306, "이미 발주 확인된 상품주문입니다.");
     } else if (lines.front().status != "PAYED") {
-      failed(104442, "발주 확인할 수 없는 주문 상태입니다.");
+      orders.failed(id, 104442, "발주 확인할 수 없는 주문 상태입니다.");
     } else {
       s.store.setStatus(kNaver, a.mName, lines.front().boxId, id, kPlaced);
       success.push_back({{"productOrderId", id}, {"isReceiverAddressChanged", false}});
     }
   }
   return ok(json::Ordered{{"timestamp", answerTime()},
-                          {"data", {{"successProductOrderInfos", success}, {"failProductOrderInfos", fail}}}});
+                          {"data", {{"successProductOrderInfos", success}, {"failProductOrderInfos", orders.fail}}}});
 }
 
 // PUT /external/v1/products/origin-products/{originProductNo}/option-stock
