@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <tuple>
+#include <variant>
 
 #include "json/encode.h"
 #include "marketplaces/naver/naver_sign.h"
@@ -44,6 +45,18 @@ net::Response ok(const json::Ordered& doc) {
   net::Response r{200, {}, json::encode(doc)};
   r.headers.set("Content-Type", "application/json;charset=UTF-8");
   return r;
+}
+
+// The body's list `member` of 1 to `most` entries, or the 400 answer that refuses the body.
+std::variant<nlohmann::json, net::Response> listIn(const std::string& body, const std::string& member, std::size_t most) {
+  auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains(member) || !doc[member].is_array()) {
+    return error(400, "BadRequest", member + "가 필요합니다.", {member});
+  }
+  if (doc[member].empty() || doc[member].size() > most) {
+    return error(400, "BadRequest", member + "는 1~" + std::to_string(most) + "개여야 합니다.", {member});
+  }
+  return std::move(doc[member]);
 }
 
 net::Response refuse(Refusal kind) {
@@ -95,13 +108,19 @@ net::Response issueToken(Services& s, const std::string& body) {
                           {"token_type", "Bearer"}});
 }
 
+// 발주 확인 keeps a product order PAYED and sets its placeOrderStatus to OK; the store writes that
+// state as PLACED.
+constexpr std::string_view kPlaced = "PLACED";
+
+std::string productOrderStatusOf(const OrderLine& l) { return l.status == kPlaced ? "PAYED" : l.status; }
+
 json::Ordered changedStatusJson(const OrderLine& l) {
   return {{"orderId", l.orderId},
           {"productOrderId", l.lineId},
           {"lastChangedType", "PAYED"},
           {"paymentDate", kstIsoMillis(l.paidAt * 1000)},
           {"lastChangedDate", kstIsoMillis(l.paidAt * 1000)},
-          {"productOrderStatus", l.status},
+          {"productOrderStatus", productOrderStatusOf(l)},
           {"receiverAddressChanged", false}};
 }
 
@@ -131,13 +150,17 @@ net::Response lastChangedStatuses(Services& s, const Account& a, const net::Requ
   const std::string type = q->get("lastChangedType").value_or("PAYED");
   const std::string moreSequence = q->get("moreSequence").value_or("");
 
-  // Only payments are kept as changes here; any other type has no rows.
+  // Only payments are kept as changes here; any other type has no rows. A confirmation is no
+  // change of its own, so confirmed product orders are still listed as paid: the reader must look
+  // at placeOrderStatus.
   std::vector<OrderLine> rows;
   if (type == "PAYED") {
-    for (auto& l : s.store.paidLines(kNaver, a.mName, "PAYED", (*fromMs + 999) / 1000, toMs / 1000)) {
-      // A continued read starts at the row `more` named: same time, this product order id or later.
-      if (!moreSequence.empty() && l.paidAt * 1000 == *fromMs && l.lineId < moreSequence) continue;
-      rows.push_back(std::move(l));
+    for (const std::string_view status : {std::string_view("PAYED"), kPlaced}) {
+      for (auto& l : s.store.paidLines(kNaver, a.mName, status, (*fromMs + 999) / 1000, toMs / 1000)) {
+        // A continued read starts at the row `more` named: same time, this product order id or later.
+        if (!moreSequence.empty() && l.paidAt * 1000 == *fromMs && l.lineId < moreSequence) continue;
+        rows.push_back(std::move(l));
+      }
     }
   }
   std::sort(rows.begin(), rows.end(),
@@ -160,8 +183,8 @@ json::Ordered productOrderJson(const OrderLine& l) {
                       {"ordererTel", l.buyerPhone},
                       {"ordererId", "buyer****"}};
   json::Ordered po{{"productOrderId", l.lineId},
-                   {"productOrderStatus", l.status},
-                   {"placeOrderStatus", "NOT_YET"},
+                   {"productOrderStatus", productOrderStatusOf(l)},
+                   {"placeOrderStatus", l.status == kPlaced ? "OK" : "NOT_YET"},
                    {"productName", l.productName},
                    {"productId", std::to_string(std::stoll(l.productId) + 1000000)},
                    {"originalProductId", l.productId},
@@ -187,14 +210,9 @@ json::Ordered productOrderJson(const OrderLine& l) {
 }
 
 net::Response queryProductOrders(Services& s, const Account& a, const std::string& body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("productOrderIds") || !doc["productOrderIds"].is_array()) {
-    return error(400, "BadRequest", "productOrderIds가 필요합니다.", {"productOrderIds"});
-  }
-  const auto& ids = doc["productOrderIds"];
-  if (ids.empty() || ids.size() > static_cast<std::size_t>(kNaverMaxIds)) {
-    return error(400, "BadRequest", "productOrderIds는 1~300개여야 합니다.", {"productOrderIds"});
-  }
+  auto list = listIn(body, "productOrderIds", static_cast<std::size_t>(kNaverMaxIds));
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& ids = std::get<nlohmann::json>(list);
   std::vector<std::string> wanted;
   for (const auto& id : ids) {
     if (!id.is_string()) return error(400, "BadRequest", "productOrderIds는 문자열 목록이어야 합니다.", {"productOrderIds"});
@@ -210,19 +228,37 @@ net::Response queryProductOrders(Services& s, const Account& a, const std::strin
 // Courier codes of Naver's enum that the stand-in takes (an excerpt; LOTTE and LOGEN are not codes).
 const std::set<std::string> kNaverCouriers{"CJGLS", "HYUNDAI", "HANJIN", "KGB", "EPOST", "KDEXP", "DAESIN", "CUPARCEL", "CVSNET", "CHUNIL"};
 inline constexpr std::size_t kNaverMaxDispatch = 30;
+inline constexpr std::size_t kNaverMaxConfirm = 30;
+
+// The failures of one order call in Naver's {productOrderId, code, message} form, and the checks
+// every such call makes first: an id twice in one call, an id of another seller.
+struct PerOrder {
+  json::Ordered fail = json::Ordered::array();
+  std::set<std::string> seen;
+
+  void failed(const std::string& id, int code, std::string_view message) {
+    fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
+  }
+  // False, with the failure noted, when the id came before in this call or is not the seller's.
+  bool accepts(const std::string& id, const std::vector<OrderLine>& lines) {
+    if (!seen.insert(id).second) {
+      failed(id, 104131, "중복된 상품주문번호입니다.");
+    } else if (lines.empty()) {
+      failed(id, 101009, "처리 권한이 없는 상품주문번호입니다.");
+    } else {
+      return true;
+    }
+    return false;
+  }
+};
 
 // {"dispatchProductOrders": [{productOrderId, deliveryMethod, deliveryCompanyCode, trackingNumber, dispatchDate}]}
 net::Response dispatch(const Account& a, Services& s, const std::string& body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("dispatchProductOrders") || !doc["dispatchProductOrders"].is_array()) {
-    return error(400, "BadRequest", "dispatchProductOrders가 필요합니다.", {"dispatchProductOrders"});
-  }
-  const auto& items = doc["dispatchProductOrders"];
-  if (items.empty() || items.size() > kNaverMaxDispatch) {
-    return error(400, "BadRequest", "dispatchProductOrders는 1~30개여야 합니다.", {"dispatchProductOrders"});
-  }
-  json::Ordered success = json::Ordered::array(), fail = json::Ordered::array();
-  std::set<std::string> seen;
+  auto list = listIn(body, "dispatchProductOrders", kNaverMaxDispatch);
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& items = std::get<nlohmann::json>(list);
+  json::Ordered success = json::Ordered::array();
+  PerOrder orders;
   for (const auto& item : items) {
     if (!item.is_object()) return error(400, "BadRequest", "dispatchProductOrders는 객체 목록이어야 합니다.", {"dispatchProductOrders"});
     const std::string id = item.value("productOrderId", "");
@@ -230,20 +266,15 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
     const std::string courier = item.value("deliveryCompanyCode", "");
     const std::string tracking = item.value("trackingNumber", "");
     const auto lines = s.store.linesByLineIds(kNaver, a.mName, {id});
-    auto failed = [&](int code, std::string_view message) {
-      fail.push_back({{"productOrderId", id}, {"code", std::to_string(code)}, {"message", message}});
-    };
-    if (!seen.insert(id).second) {
-      failed(104131, "중복된 상품주문번호입니다.");
-    } else if (lines.empty()) {
-      failed(101009, "처리 권한이 없는 상품주문번호입니다.");
-    } else if (method == "DELIVERY" && courier.empty()) {
+    auto failed = [&](int code, std::string_view message) { orders.failed(id, code, message); };
+    if (!orders.accepts(id, lines)) continue;
+    if (method == "DELIVERY" && courier.empty()) {
       failed(104118, "택배사를 입력해 주세요.");
     } else if (method == "DELIVERY" && !kNaverCouriers.count(courier)) {
       failed(104119, "택배사 코드를 확인해 주세요.");
     } else if (method == "DELIVERY" && tracking.empty()) {
       failed(104120, "송장번호를 입력해 주세요.");
-    } else if (lines.front().status != "PAYED") {
+    } else if (productOrderStatusOf(lines.front()) != "PAYED") {
       failed(104442, "발송 처리할 수 없는 주문 상태입니다.");
     } else if (!parseKstIsoMillis(item.value("dispatchDate", ""))) {
       failed(4000, "dispatchDate가 올바르지 않습니다.");
@@ -253,9 +284,34 @@ net::Response dispatch(const Account& a, Services& s, const std::string& body) {
     }
   }
   return ok(json::Ordered{{"timestamp", answerTime()},
-                          {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", fail}}}});
+                          {"data", {{"successProductOrderIds", success}, {"failProductOrderInfos", orders.fail}}}});
 }
 
+// {"productOrderIds": [...]} -> successProductOrderInfos [{productOrderId, isReceiverAddressChanged}]
+// and failProductOrderInfos [{productOrderId, code, message}], unlike the other order calls.
+net::Response confirmOrders(const Account& a, Services& s, const std::string& body) {
+  auto list = listIn(body, "productOrderIds", kNaverMaxConfirm);
+  if (auto* refused = std::get_if<net::Response>(&list)) return std::move(*refused);
+  const auto& ids = std::get<nlohmann::json>(list);
+  json::Ordered success = json::Ordered::array();
+  PerOrder orders;
+  for (const auto& v : ids) {
+    if (!v.is_string()) return error(400, "BadRequest", "productOrderIds는 문자열 목록이어야 합니다.", {"productOrderIds"});
+    const std::string id = v.get<std::string>();
+    const auto lines = s.store.linesByLineIds(kNaver, a.mName, {id});
+    if (!orders.accepts(id, lines)) continue;
+    if (lines.front().status == kPlaced) {
+      orders.failed(id, 105306, "이미 발주 확인된 상품주문입니다.");
+    } else if (lines.front().status != "PAYED") {
+      orders.failed(id, 104442, "발주 확인할 수 없는 주문 상태입니다.");
+    } else {
+      s.store.setStatus(kNaver, a.mName, lines.front().boxId, id, kPlaced);
+      success.push_back({{"productOrderId", id}, {"isReceiverAddressChanged", false}});
+    }
+  }
+  return ok(json::Ordered{{"timestamp", answerTime()},
+                          {"data", {{"successProductOrderInfos", success}, {"failProductOrderInfos", orders.fail}}}});
+}
 
 // PUT /external/v1/products/origin-products/{originProductNo}/option-stock
 // {"productSalePrice": {"salePrice"}, "optionInfo": {"optionCombinations": [{"id", "stockQuantity", ...}]}}
@@ -298,6 +354,7 @@ net::Response serveNaver(Services& s, const net::Request& req, const std::string
   if (path == std::string(kApiPrefix) + "last-changed-statuses" && req.method == "GET") return lastChangedStatuses(s, *account, req);
   if (path == std::string(kApiPrefix) + "query" && req.method == "POST") return queryProductOrders(s, *account, body);
   if (path == std::string(kApiPrefix) + "dispatch" && req.method == "POST") return dispatch(*account, s, body);
+  if (path == std::string(kApiPrefix) + "confirm" && req.method == "POST") return confirmOrders(*account, s, body);
   constexpr std::string_view products = "/external/v1/products/origin-products/";
   if (req.method == "PUT" && path.starts_with(products) && path.ends_with("/option-stock")) {
     const std::string_view no = path.substr(products.size(), path.size() - products.size() - 13);

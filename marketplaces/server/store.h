@@ -40,8 +40,9 @@ struct OrderLine {
   std::int64_t price = 0;
   std::string buyer, buyerPhone, receiver, phone, addr1, addr2, postCode, memo;
   std::int64_t paidAt = 0;  // epoch seconds
-  // ACCEPT -> INSTRUCT -> DEPARTURE (Coupang), PAYED -> DELIVERING or CANCELED (Naver),
-  // COMPLETE -> PACKAGING -> SHIPPING (11st)
+  // ACCEPT -> INSTRUCT -> DEPARTURE (Coupang), PAYED -> PLACED (confirmed: still PAYED to the
+  // seller, placeOrderStatus OK) -> DELIVERING, or CANCELED (Naver), COMPLETE -> PACKAGING ->
+  // SHIPPING (11st)
   std::string status;
   std::string courier, invoiceNumber;  // once dispatched
 };

@@ -163,7 +163,8 @@ worker::LiveAccountResolver liveAccountsOf(std::shared_ptr<const mall::KeyStore>
 // Steps after the bind; any fault thrown here reaches the crash handler.
 void startServices(platform::Listener listener, const embed::EmbeddedFs& embedded, const StartupOptions& options) {
   // The state folder: the page's state file, the marketplace keys this PC holds, the orders not yet
-  // handed to the cloud and where each live account's collection stands.
+  // handed to the cloud, where each live account's collection stands and the orders not yet confirmed
+  // at their marketplace.
   const std::string stateDir = host::chooseStateDir(platform::appDataDir(), platform::tempDir());
   (void)platform::makeDirs(stateDir, host::kStateDirMode);
   const auto mallKeys =
@@ -174,7 +175,8 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   static const auto* const collectorHolder = new std::shared_ptr<worker::MallCollectorWorker>(
       worker::newMallCollectorWorker(std::string(kCloudBaseUrl), liveAccountsOf(mallKeys),
                                      platform::joinPath(stateDir, "pending_orders.jsonl"),
-                                     platform::joinPath(stateDir, std::string(worker::kCursorFileName))));
+                                     platform::joinPath(stateDir, std::string(worker::kCursorFileName)),
+                                     platform::joinPath(stateDir, "pending_confirms.jsonl")));
   const std::shared_ptr<worker::MallCollectorWorker> collector = *collectorHolder;
   collector->start();
 

@@ -32,6 +32,9 @@ struct OrderItem {
   // with the order in the cloud until its tracking number goes out: Coupang's "shipmentBoxId/
   // vendorItemId" of every line of the order, space-separated; 11st's delivery number; "" elsewhere.
   std::string dispatchKey;
+  // What confirming the line at its marketplace takes, known only at collection (a live adapter's
+  // own text; empty from the simulated adapters). It stays on this PC: the cloud never sees it.
+  std::string confirmKey;
 };
 
 // One stock figure to publish at a marketplace.

@@ -26,7 +26,8 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
       intake_(cloudBaseURL_, timings_, orLibcurl(std::move(options.httpClients)),
               [this](std::string_view line) { addLog(line); }),
       journal_(std::move(options.journalFile)),
-      cursors_(std::move(options.cursorFile)) {
+      cursors_(std::move(options.cursorFile)),
+      confirms_(std::move(options.confirmFile)) {
   fields_.logs.reserve(kLogRoom);
   fields_.pendingOrders = static_cast<std::int64_t>(journal_.pending());
   addLog("Brimvault 로컬 쇼핑몰 API 수집 엔진 가동 (기본 모드: 🟡 가상 테스트 모드)");
@@ -42,12 +43,14 @@ MallCollectorWorker::MallCollectorWorker(WorkerOptions options)
 
 std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
                                                             LiveAccountResolver liveAccounts, std::string journalFile,
-                                                            std::string cursorFile) {
+                                                            std::string cursorFile,
+                                                            std::string confirmFile) {
   WorkerOptions options;
   options.cloudBaseURL = cloudBaseURL;
   options.liveAccounts = std::move(liveAccounts);
   options.journalFile = std::move(journalFile);
   options.cursorFile = std::move(cursorFile);
+  options.confirmFile = std::move(confirmFile);
   return std::make_shared<MallCollectorWorker>(std::move(options));
 }
 

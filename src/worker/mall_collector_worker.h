@@ -20,6 +20,7 @@
 #include "worker/intake_client.h"
 #include "worker/live_accounts.h"
 #include "worker/order_journal.h"
+#include "worker/pending_confirms.h"
 #include "worker/trigger_slot.h"
 #include "worker/worker_status.h"
 #include "worker/worker_timings.h"
@@ -33,6 +34,7 @@ struct WorkerOptions {
   LiveAccountResolver liveAccounts;                // unset: no account is collected live
   std::string journalFile;                         // unset: the journal lives in memory only
   std::string cursorFile;                          // unset: the collection cursors live in memory only
+  std::string confirmFile;                         // unset: pending confirmations live in memory only
   HttpClientFactory httpClients;                   // unset: libcurl
   mall::RandomSource* random = nullptr;            // unset: the process-wide source
 };
@@ -69,6 +71,13 @@ class MallCollectorWorker {
   // Sends the journal's orders oldest first in batches, then `fromMemory` (orders the journal could
   // not take), and removes from the journal what the cloud answered for.
   HandOverTotals handOver(const util::Context& ctx, const std::vector<JournalEntry>& fromMemory);
+  // Adds the orders the cloud has just taken to the confirmations waiting (before they leave the
+  // journal), with its worker log lines.
+  void queueConfirms(const std::vector<PendingConfirm>& taken);
+  // PROD cycles: confirms the waiting orders at their marketplaces, account by account through the
+  // live adapters of this cycle's accounts, and keeps what is to be tried again.
+  void confirmTaken(const util::Context& cycleCtx, const std::vector<mall::Mall>& malls);
+  void logDroppedConfirms(std::size_t dropped);
   // One line per live account whose fetch failed, after the cycle's answered line.
   void logLiveFailures(const std::vector<MallResult>& results);
   // Live mode: the cloud's pending tracking numbers out through the live accounts, results back.
@@ -91,6 +100,7 @@ class MallCollectorWorker {
   const IntakeClient intake_;
   OrderJournal journal_;
   CollectCursors cursors_;
+  PendingConfirms confirms_;
 
   // The worker lock: not re-entrant, so nothing logs while holding it (addLog takes it itself).
   mutable std::shared_mutex mu_;
@@ -120,7 +130,8 @@ class MallCollectorWorker {
 [[nodiscard]] std::shared_ptr<MallCollectorWorker> newMallCollectorWorker(const std::string& cloudBaseURL,
                                                                         LiveAccountResolver liveAccounts = {},
                                                                         std::string journalFile = {},
-                                                                        std::string cursorFile = {});
+                                                                        std::string cursorFile = {},
+                                                                        std::string confirmFile = {});
 
 // Orders a hand-over post carries at most.
 inline constexpr std::size_t kHandOverBatch = 1000;

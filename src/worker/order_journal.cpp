@@ -17,7 +17,12 @@ constexpr int kJournalMode = 0600;
 
 std::string journalLine(const JournalEntry& e) {
   // The order goes in as the text it is, so the hand-over sends the very bytes collected.
-  return "{\"at\":" + std::to_string(e.collectedAt) + ",\"key\":" + json::quote(e.key) +
+  std::string confirm;
+  if (!e.confirmKey.empty()) {
+    confirm = ",\"confirm\":{\"account\":" + json::quote(e.confirmAccount) + ",\"key\":" + json::quote(e.confirmKey) +
+              ",\"market\":" + json::quote(e.confirmMarket) + "}";
+  }
+  return "{\"at\":" + std::to_string(e.collectedAt) + confirm + ",\"key\":" + json::quote(e.key) +
          ",\"mode\":" + json::quote(e.mode) + ",\"order\":" + e.order + "}\n";
 }
 
@@ -35,7 +40,20 @@ std::optional<JournalEntry> readJournalLine(std::string_view line) {
   }
   // The order's text again: written by json::encode from sorted members, it reads back to the
   // same bytes.
-  return JournalEntry{key->get<std::string>(), mode->get<std::string>(), at->get<std::int64_t>(), json::encode(*order)};
+  JournalEntry entry{key->get<std::string>(), mode->get<std::string>(), at->get<std::int64_t>(), json::encode(*order)};
+  // Lines written before orders carried a confirm key have none: nothing to confirm.
+  const auto confirm = doc.find("confirm");
+  if (confirm != doc.end()) {
+    const auto text = [&](const char* name) {
+      const auto it = confirm->find(name);
+      return it != confirm->end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (!confirm->is_object()) return std::nullopt;
+    entry.confirmAccount = text("account");
+    entry.confirmKey = text("key");
+    entry.confirmMarket = text("market");
+  }
+  return entry;
 }
 
 void LineSplitter::feed(std::string_view chunk) {

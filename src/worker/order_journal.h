@@ -21,6 +21,13 @@ struct JournalEntry {
   std::string mode;              // the run mode of the cycle that collected it
   std::int64_t collectedAt = 0;  // Unix seconds
   std::string order;             // the order's JSON text, as the hand-over sends it
+  // Confirming the order at its marketplace once the cloud has it (live accounts only; all empty
+  // otherwise): the live adapter's marketplace, the account's display name and the adapter's key
+  // for the order. Only collection knows them, so they wait here through a restart; the cloud
+  // never sees them.
+  std::string confirmMarket;
+  std::string confirmAccount;
+  std::string confirmKey;
 };
 
 // The journal's bounds: at most this many orders, none collected longer ago than this. An order

@@ -9,6 +9,7 @@
 #include "worker/account_fetch.h"
 #include "worker/collection_pool.h"
 #include "worker/mall_collector_worker.h"
+#include "worker/order_confirm.h"
 
 namespace worker {
 
@@ -76,7 +77,8 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch()).count();
   for (const auto& line : fetched.value) {
-    entries.push_back({marketplace + ":" + line.mallOrderID, t.mode, now, json::encode(toJson(makeCloudOrder(line)))});
+    entries.push_back({marketplace + ":" + line.mallOrderID, t.mode, now, json::encode(toJson(makeCloudOrder(line))),
+                       live ? adapter->getMallType() : "", live ? account.mName : "", live ? line.confirmKey : ""});
   }
   auto journalError = t.journal.append(entries);
   // The account's place moves on only once its orders are on disk.
@@ -217,6 +219,9 @@ void MallCollectorWorker::executeSyncCycle() {
     fields_.pendingOrders = static_cast<std::int64_t>(journal_.pending());
   }
 
+  // Orders the cloud has, out of the marketplaces' "new" state; TEST cycles leave the marketplaces alone.
+  if (prod) confirmTaken(cycleCtx, malls);
+
   if (prod) {
     // The simulated accounts' sample pushes, counted whatever they answered, and after a failed
     // hand-over too.
@@ -231,6 +236,9 @@ MallCollectorWorker::HandOverTotals MallCollectorWorker::handOver(const util::Co
                                                                   const std::vector<JournalEntry>& fromMemory) {
   HandOverTotals totals;
   std::set<std::string> taken;
+  std::vector<PendingConfirm> toConfirm;  // taken orders of live accounts collected in PROD
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
   // One post per run of orders of the same mode, at most kHandOverBatch orders each.
   auto post = [&](std::vector<JournalEntry>& batch) {
     std::size_t from = 0;
@@ -244,7 +252,13 @@ MallCollectorWorker::HandOverTotals MallCollectorWorker::handOver(const util::Co
         return false;
       }
       totals.inserted += answer.inserted.value_or(static_cast<std::int64_t>(texts.size()));
-      for (std::size_t i = from; i < to; ++i) taken.insert(batch[i].key);
+      for (std::size_t i = from; i < to; ++i) {
+        taken.insert(batch[i].key);
+        const JournalEntry& e = batch[i];
+        if (confirmsWhenTaken(e.mode, e.confirmKey)) {
+          toConfirm.push_back({e.confirmMarket, e.confirmAccount, e.key.substr(e.key.find(':') + 1), e.confirmKey, now});
+        }
+      }
       from = to;
     }
     return true;
@@ -257,9 +271,9 @@ MallCollectorWorker::HandOverTotals MallCollectorWorker::handOver(const util::Co
       (void)post(batch);
     }
   }
+  // Waiting for confirmation before leaving the journal: a restart in between loses neither.
+  queueConfirms(toConfirm);
   std::size_t dropped = 0;
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch()).count();
   if (auto error = journal_.remove(taken, now, &dropped)) {
     // The cloud has them; offered again next cycle, it answers them as known.
     addLog("⚠️ 미전송 주문 기록 정리 실패 (다음 수집 때 다시 확인): " + *error);

@@ -13,6 +13,9 @@ struct WorkerTimings {
   std::chrono::milliseconds watchdogGiveUp{75'000};  // a cycle older than this is given up
   std::chrono::milliseconds cycleLimit{60'000};     // a cycle's own deadline
   std::chrono::milliseconds mallFetchLimit{5'000};  // one account's fetch, inside the cycle's deadline
+  // One account's order confirmations after the hand-over, inside the cycle's deadline: longer than
+  // a fetch, since 11st takes one call a line; what it leaves goes next cycle.
+  std::chrono::milliseconds mallConfirmLimit{10'000};
   std::chrono::milliseconds mallListTimeout{10'000};  // GET /api/v1/malls, whole exchange
   std::chrono::milliseconds orderPostTimeout{8'000};  // each POST /api/v1/orders attempt
   std::chrono::milliseconds orderRetryPause{1'000};   // after each failed hand-over attempt

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "mall/live/confirm_answers.h"
 #include "mall/live/coupang_signature.h"
 #include "mall/live/kst_time.h"
 #include "mall/live/live_json.h"
@@ -96,6 +97,7 @@ bool readBox(const nlohmann::json& box, const Mall& account, std::vector<OrderIt
     item.phone = *phone;
     item.address = addr2->empty() ? *addr1 : *addr1 + " " + *addr2;
     item.orderedAt = *orderedAt;
+    item.confirmKey = *boxId;  // acknowledged per box
     out.push_back(std::move(item));
   }
   return true;
@@ -350,6 +352,56 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
     r.success = c.answer.status == 200 && std::includes(succeeded.begin(), succeeded.end(), boxes.begin(), boxes.end());
     if (!r.success) r.message = itemErrorText(kCoupangName, ItemFault::Refused);
     results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
+}
+
+Outcome<std::vector<ConfirmResult>> CoupangLiveAdapter::confirmOrders(const util::Context& ctx, const Mall& account,
+                                                                   const std::vector<std::string>& confirmKeys) {
+  using Result = Outcome<std::vector<ConfirmResult>>;
+  if (account.mid.empty() || account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kCoupangName, MarketFault::MissingKeys));
+  }
+  const std::string path =
+      "/v2/providers/openapi/apis/api/v4/vendors/" + percentEncode(account.mid) + "/ordersheets/acknowledgement";
+  std::vector<ConfirmResult> results;
+  std::optional<std::string> accountRefused;  // once set, the rest is not sent
+  for (const auto& batch : confirmBatches(confirmKeys, kCoupangConfirmBatch)) {
+    std::vector<std::string> boxes;
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& key : batch) {
+      if (!exactId(nlohmann::json(key))) {
+        results.push_back({key, ConfirmState::Failed, itemErrorText(kCoupangName, ItemFault::MissingId)});
+      } else {
+        boxes.push_back(key);
+        ids.push_back(std::stoull(key));  // a number, exact past 2^53
+      }
+    }
+    if (boxes.empty()) continue;
+    if (accountRefused) {
+      for (auto& r : confirmResultsAll(boxes, ConfirmState::Retry, *accountRefused)) results.push_back(std::move(r));
+      continue;
+    }
+    const std::string body = nlohmann::json{{"vendorId", account.mid}, {"shipmentBoxIds", ids}}.dump();
+    const CallOutcome c = send(ctx, account, CallKind::Write, "PATCH", path, "", body);
+    std::vector<ConfirmResult> answered;
+    if (c.kind != CallOutcome::Kind::Answered) {
+      answered = unansweredConfirm(boxes, kCoupangName, c);
+    } else if (c.answer.status == 200) {
+      answered = readCoupangAcknowledgement(c.answer.body, boxes);
+    } else {
+      const MarketFault fault = coupangFault(c.answer.status, c.answer.body);
+      // Keys, address or vendor refused: nothing about the boxes was judged; they wait for the
+      // account to be put right.
+      if (c.answer.status == 401 || fault == MarketFault::IpNotAllowed || fault == MarketFault::AccountMismatch ||
+          fault == MarketFault::RateLimited) {
+        accountRefused = marketErrorText(kCoupangName, fault);
+        answered = confirmResultsAll(boxes, ConfirmState::Retry, *accountRefused);
+      } else {
+        answered = confirmResultsAll(boxes, ConfirmState::Failed, itemErrorText(kCoupangName, ItemFault::Refused));
+      }
+    }
+    for (auto& r : answered) results.push_back(std::move(r));
   }
   return Result{std::move(results), std::nullopt};
 }

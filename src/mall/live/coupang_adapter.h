@@ -10,6 +10,7 @@
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
 #include "mall/mall_adapter.h"
+#include "mall/order_confirmer.h"
 
 namespace mall::live {
 
@@ -22,7 +23,7 @@ inline constexpr std::chrono::days kCoupangMaxLookback{kCoupangMaxWindowDays};
 // Orders the seller has been paid for and not yet acknowledged.
 inline constexpr std::string_view kCoupangNewOrderStatus = "ACCEPT";
 
-class CoupangLiveAdapter final : public MallAdapter, public WindowedOrderSource {
+class CoupangLiveAdapter final : public MallAdapter, public WindowedOrderSource, public OrderConfirmer {
  public:
   explicit CoupangLiveAdapter(LiveSettings settings);
 
@@ -35,6 +36,9 @@ class CoupangLiveAdapter final : public MallAdapter, public WindowedOrderSource 
                                              const std::vector<StockItemToSync>& items) override;
   Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx, const Mall& account,
                                                      const std::vector<InvoiceItem>& items) override;
+  // Acknowledges shipment boxes (ACCEPT -> INSTRUCT); the keys are `shipmentBoxId`s.
+  Outcome<std::vector<ConfirmResult>> confirmOrders(const util::Context& ctx, const Mall& account,
+                                                    const std::vector<std::string>& confirmKeys) override;
 
  private:
   // One signed GET/PUT/POST; `query` is sent and signed exactly as given.

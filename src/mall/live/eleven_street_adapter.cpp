@@ -1,9 +1,11 @@
 #include "mall/live/eleven_street_adapter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 
+#include "mall/live/confirm_answers.h"
 #include "mall/live/euc_kr.h"
 #include "mall/live/kst_time.h"
 #include "mall/live/live_json.h"
@@ -93,31 +95,63 @@ bool readRow(const XmlElement& row, const Mall& account, std::vector<OrderItem>&
   item.address = detail.empty() ? base : base + " " + detail;
   item.orderedAt = *orderedAt;
   item.dispatchKey = optionalField(row, "dlvNo");  // dispatch goes by delivery number
+  item.confirmKey = elevenStreetConfirmKey(*ordNo, *seq, optionalField(row, "addPrdYn"), optionalField(row, "addPrdNo"),
+                                           optionalField(row, "dlvNo"));
   out.push_back(std::move(item));
   return true;
 }
 
-// A write's answer: ClientMessage with resultCode 200 (products), or result_code 0 (orders).
+// The code of a write's answer: ClientMessage's resultCode (products) or result_code (orders).
+std::optional<long long> resultCodeOf(const std::string& body) {
+  const std::string encoding = declaredXmlEncoding(body);
+  const auto text = encoding == "utf-8" ? std::optional<std::string>(body) : eucKrToUtf8(body);
+  const auto root = text ? parseLocalNameXml(*text) : std::nullopt;
+  if (!root) return std::nullopt;
+  const XmlElement* code = root->child("resultCode");
+  if (!code) code = root->child("result_code");
+  return code ? integerText(code->text) : std::nullopt;
+}
+
+// Refusals that are the account's (key, expiry, address), not the line's.
+bool accountRefusal(MarketFault fault) {
+  return fault == MarketFault::KeysRefused || fault == MarketFault::KeyExpired || fault == MarketFault::IpNotAllowed;
+}
+
+// A write's answer: resultCode 200 (products), or result_code 0 (orders).
 bool writeAccepted(const net::HttpResult& answer, MarketFault& fault) {
   fault = MarketFault::Unreadable;
   if (answer.status != 200) {
     fault = MarketFault::Refused;
     return false;
   }
-  const std::string encoding = declaredXmlEncoding(answer.body);
-  const auto text = encoding == "utf-8" ? std::optional<std::string>(answer.body) : eucKrToUtf8(answer.body);
-  const auto root = text ? parseLocalNameXml(*text) : std::nullopt;
-  if (!root) return false;
-  const XmlElement* code = root->child("resultCode");
-  if (!code) code = root->child("result_code");
-  const auto value = code ? integerText(code->text) : std::nullopt;
+  const auto value = resultCodeOf(answer.body);
   if (!value) return false;
   if (*value == 200 || *value == 0) return true;
   fault = *value < 0 ? resultFault(*value) : MarketFault::Refused;
   return false;
 }
 
+// A path segment of the confirm call: letters and digits only.
+bool pathWord(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
 }  // namespace
+
+std::string elevenStreetConfirmKey(std::string_view ordNo, std::string_view ordPrdSeq, std::string_view addPrdYn,
+                                   std::string_view addPrdNo, std::string_view dlvNo) {
+  const std::string_view parts[] = {ordNo, ordPrdSeq, addPrdYn.empty() ? "N" : addPrdYn,
+                                    addPrdNo.empty() ? "0" : addPrdNo, dlvNo};
+  std::string key;
+  for (const auto part : parts) {
+    if (!pathWord(part)) return "";
+    if (!key.empty()) key += '/';
+    key += part;
+  }
+  return key;
+}
 
 std::string elevenStreetPathTime(TimePoint t) {
   const KstFields f = toKst(t);
@@ -315,6 +349,64 @@ Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(cons
     }
     byDelivery[delivery] = r;
     results.push_back(std::move(r));
+  }
+  return Result{std::move(results), std::nullopt};
+}
+
+Outcome<std::vector<ConfirmResult>> ElevenStreetLiveAdapter::confirmOrders(const util::Context& ctx,
+                                                                        const Mall& account,
+                                                                        const std::vector<std::string>& confirmKeys) {
+  using Result = Outcome<std::vector<ConfirmResult>>;
+  if (account.mapiKey.empty()) return Result::failure(marketErrorText(kElevenStreetName, MarketFault::MissingKeys));
+  const std::string key = accountKey(account);
+  std::vector<ConfirmResult> results;
+  std::optional<std::string> accountRefused;  // once set, the rest is not sent
+  for (const auto& batch : confirmBatches(confirmKeys, kElevenStreetConfirmBatch)) {
+    for (const auto& line : batch) {
+      // Five path words, nothing else: the key goes into the path as it is.
+      std::vector<std::string> words;
+      for (std::size_t from = 0;;) {
+        const auto slash = line.find('/', from);
+        words.push_back(line.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+      }
+      if (words.size() != 5 || elevenStreetConfirmKey(words[0], words[1], words[2], words[3], words[4]) != line) {
+        results.push_back({line, ConfirmState::Failed, itemErrorText(kElevenStreetName, ItemFault::MissingId)});
+        continue;
+      }
+      if (accountRefused) {
+        results.push_back({line, ConfirmState::Retry, *accountRefused});
+        continue;
+      }
+      const CallOutcome c = caller_.call(ctx, key, CallKind::Write, [&] {
+        net::HttpRequest request;
+        request.url = settings_.elevenStreetBaseUrl + "/rest/ordservices/reqpackaging/" + line;
+        request.headers.set("openapikey", account.mapiKey);
+        return request;
+      });
+      if (c.kind != CallOutcome::Kind::Answered) {
+        results.push_back(unansweredConfirm({line}, kElevenStreetName, c).front());
+        continue;
+      }
+      const int status = c.answer.status;
+      const auto code = status == 200 ? resultCodeOf(c.answer.body) : std::nullopt;
+      const MarketFault fault = status == 401 ? MarketFault::KeysRefused
+                                : status == 403 ? MarketFault::IpNotAllowed
+                                : code && *code < 0 ? resultFault(*code)
+                                                    : MarketFault::Refused;
+      if (accountRefusal(fault)) {
+        accountRefused = marketErrorText(kElevenStreetName, fault);
+        results.push_back({line, ConfirmState::Retry, *accountRefused});
+      } else if (status == 200 && !code) {
+        // An answer that cannot be read may still have been applied; confirming again is harmless.
+        results.push_back({line, ConfirmState::Retry, itemErrorText(kElevenStreetName, ItemFault::TryAgainLater)});
+      } else {
+        const ConfirmState state = status == 200 ? elevenStreetConfirmState(*code) : ConfirmState::Failed;
+        const ItemFault why = state == ConfirmState::Retry ? ItemFault::TryAgainLater : ItemFault::Refused;
+        results.push_back({line, state, state == ConfirmState::Confirmed ? "" : itemErrorText(kElevenStreetName, why)});
+      }
+    }
   }
   return Result{std::move(results), std::nullopt};
 }

@@ -14,6 +14,7 @@
 #include "mall/live/market_call.h"
 #include "mall/live/resume_points.h"
 #include "mall/mall_adapter.h"
+#include "mall/order_confirmer.h"
 
 namespace mall::live {
 
@@ -25,7 +26,7 @@ inline constexpr std::chrono::days kElevenStreetMaxLookback{28};
 // dlvMthdCd of a parcel delivery (택배).
 inline constexpr std::string_view kElevenStreetParcelMethod = "01";
 
-class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSource {
+class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSource, public OrderConfirmer {
  public:
   explicit ElevenStreetLiveAdapter(LiveSettings settings);
 
@@ -38,12 +39,23 @@ class ElevenStreetLiveAdapter final : public MallAdapter, public WindowedOrderSo
                                              const std::vector<StockItemToSync>& items) override;
   Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx, const Mall& account,
                                                      const std::vector<InvoiceItem>& items) override;
+  // Confirms order lines (발주확인, `reqpackaging`), one call a line; the keys are
+  // "ordNo/ordPrdSeq/addPrdYn/addPrdNo/dlvNo", the path's own segments.
+  Outcome<std::vector<ConfirmResult>> confirmOrders(const util::Context& ctx, const Mall& account,
+                                                    const std::vector<std::string>& confirmKeys) override;
 
  private:
   LiveSettings settings_;
   MarketCaller caller_;
   ResumePoints resume_;  // the place for callers of fetchOrders
 };
+
+// The confirm key of an order row: "ordNo/ordPrdSeq/addPrdYn/addPrdNo/dlvNo"; an add-on flag or
+// number the row leaves out is "N" / "0" (a main line). Empty when a part is missing or would not
+// fit in a path.
+[[nodiscard]] std::string elevenStreetConfirmKey(std::string_view ordNo, std::string_view ordPrdSeq,
+                                                 std::string_view addPrdYn, std::string_view addPrdNo,
+                                                 std::string_view dlvNo);
 
 // "YYYYMMDDhhmm" in KST, as the order paths take it.
 [[nodiscard]] std::string elevenStreetPathTime(TimePoint t);

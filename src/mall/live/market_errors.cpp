@@ -57,6 +57,9 @@ std::string itemErrorText(std::string_view market, ItemFault fault) {
     case ItemFault::UnknownOrder:
       text.append("수집할 때 받은 출고 정보가 없는 주문이어서 보낼 수 없습니다. 마켓에서 직접 송장을 입력해 주세요.");
       break;
+    case ItemFault::TryAgainLater:
+      text.append("마켓이 지금 처리하지 못했습니다. 다음 수집에서 다시 보냅니다.");
+      break;
   }
   return text;
 }

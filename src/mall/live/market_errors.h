@@ -31,6 +31,7 @@ enum class ItemFault {
   NotReached,     // the deadline or the rate limit came before this line was sent
   Refused,        // the marketplace answered no for this line
   UnknownOrder,   // the order was not collected by this program since it started
+  TryAgainLater,  // not done now (limit, no answer, 5xx) on a write that is safe to send again
 };
 
 [[nodiscard]] std::string itemErrorText(std::string_view market, ItemFault fault);

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "mall/live/confirm_answers.h"
 #include "mall/live/kst_time.h"
 #include "mall/live/live_json.h"
 #include "mall/live/naver_signature.h"
@@ -61,6 +62,8 @@ bool readLine(const nlohmann::json& entry, const Mall& account, std::set<std::st
   seen.insert(*id);
   // Cancelled or moved on since it was paid, or no quantity left after claims: not a new order.
   if (*status != "PAYED" || *remain == 0) return true;
+  // Confirmed already (발주 확인 keeps the status PAYED): taken on, no longer new.
+  if (textOrEmptyAt(line, "placeOrderStatus").value_or("") == "OK") return true;
   OrderItem item;
   item.mallOrderID = *id;  // the product order number: dispatch is per product order
   item.mallName = account.mName;
@@ -73,6 +76,7 @@ bool readLine(const nlohmann::json& entry, const Mall& account, std::set<std::st
   item.phone = *phone;
   item.address = detail->empty() ? *base : *base + " " + *detail;
   item.orderedAt = *orderedAt;
+  item.confirmKey = *id;
   out.push_back(std::move(item));
   return true;
 }
@@ -370,6 +374,52 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
         r.message = itemErrorText(kNaverName, ItemFault::Refused);
       }
     }
+  }
+  return Result{std::move(results), std::nullopt};
+}
+
+Outcome<std::vector<ConfirmResult>> NaverLiveAdapter::confirmOrders(const util::Context& ctx, const Mall& account,
+                                                                 const std::vector<std::string>& confirmKeys) {
+  using Result = Outcome<std::vector<ConfirmResult>>;
+  if (account.mapiKey.empty() || account.mpwd.empty()) {
+    return Result::failure(marketErrorText(kNaverName, MarketFault::MissingKeys));
+  }
+  std::vector<ConfirmResult> results;
+  std::optional<std::string> accountRefused;  // once set, the rest is not sent
+  for (const auto& batch : confirmBatches(confirmKeys, kNaverConfirmBatch)) {
+    std::vector<std::string> ids;
+    for (const auto& key : batch) {
+      if (exactId(nlohmann::json(key))) {
+        ids.push_back(key);
+      } else {
+        results.push_back({key, ConfirmState::Failed, itemErrorText(kNaverName, ItemFault::MissingId)});
+      }
+    }
+    if (ids.empty()) continue;
+    if (accountRefused) {
+      for (auto& r : confirmResultsAll(ids, ConfirmState::Retry, *accountRefused)) results.push_back(std::move(r));
+      continue;
+    }
+    std::optional<MarketFault> fault;
+    const CallOutcome c = call(ctx, account, CallKind::Write, "POST",
+                               "/external/v1/pay-order/seller/product-orders/confirm",
+                               nlohmann::json{{"productOrderIds", ids}}.dump(), fault);
+    if (!fault && c.kind == CallOutcome::Kind::Answered && (c.answer.status == 401 || c.answer.status == 403)) {
+      fault = naverFault(c.answer.status, c.answer.body);
+    }
+    std::vector<ConfirmResult> answered;
+    if (fault) {
+      // No token, or the application refused: nothing about the orders was judged.
+      accountRefused = marketErrorText(kNaverName, *fault);
+      answered = confirmResultsAll(ids, ConfirmState::Retry, *accountRefused);
+    } else if (c.kind != CallOutcome::Kind::Answered) {
+      answered = unansweredConfirm(ids, kNaverName, c);
+    } else if (c.answer.status == 200) {
+      answered = readNaverConfirm(c.answer.body, ids);
+    } else {
+      answered = confirmResultsAll(ids, ConfirmState::Failed, itemErrorText(kNaverName, ItemFault::Refused));
+    }
+    for (auto& r : answered) results.push_back(std::move(r));
   }
   return Result{std::move(results), std::nullopt};
 }

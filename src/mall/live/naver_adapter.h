@@ -11,6 +11,7 @@
 #include "mall/live/naver_token_cache.h"
 #include "mall/live/resume_points.h"
 #include "mall/mall_adapter.h"
+#include "mall/order_confirmer.h"
 
 namespace mall::live {
 
@@ -21,7 +22,7 @@ inline constexpr std::chrono::hours kNaverSpan{24};  // one lastChangedFrom..las
 inline constexpr std::chrono::days kNaverMaxLookback{30};
 inline constexpr std::size_t kNaverDispatchBatch = 30;  // product orders per dispatch call
 
-class NaverLiveAdapter final : public MallAdapter, public WindowedOrderSource {
+class NaverLiveAdapter final : public MallAdapter, public WindowedOrderSource, public OrderConfirmer {
  public:
   explicit NaverLiveAdapter(LiveSettings settings);
 
@@ -34,6 +35,9 @@ class NaverLiveAdapter final : public MallAdapter, public WindowedOrderSource {
                                              const std::vector<StockItemToSync>& items) override;
   Outcome<std::vector<InvoiceResult>> uploadInvoices(const util::Context& ctx, const Mall& account,
                                                      const std::vector<InvoiceItem>& items) override;
+  // Confirms product orders (발주 확인); the keys are `productOrderId`s.
+  Outcome<std::vector<ConfirmResult>> confirmOrders(const util::Context& ctx, const Mall& account,
+                                                    const std::vector<std::string>& confirmKeys) override;
 
  private:
   // A token call's result: the token, or the outcome that stands in its place.

@@ -71,6 +71,31 @@ TEST(OrderJournalLine, anEntryReadsBackToTheSameOrderBytes) {
   EXPECT_EQ(back->order, e.order);  // escapes, Hangul and the fraction as they were
 }
 
+TEST(OrderJournalLine, theConfirmKeyRidesAlongAndNeverInsideTheOrder) {
+  struct Case {
+    const char* name;
+    std::string market, account, key;
+  };
+  for (const auto& c : std::vector<Case>{{"a live Coupang line", "COUPANG", "쿠팡 \"본점\"", "642538970006401429"},
+                                         {"a simulated line", "", "", ""}}) {
+    SCOPED_TRACE(c.name);
+    auto e = entry("29000012345678-3000000001");
+    e.confirmMarket = c.market;
+    e.confirmAccount = c.account;
+    e.confirmKey = c.key;
+    const std::string line = worker::journalLine(e);
+    const auto back = worker::readJournalLine(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->confirmMarket, c.market);
+    EXPECT_EQ(back->confirmAccount, c.account);
+    EXPECT_EQ(back->confirmKey, c.key);
+    EXPECT_EQ(back->order, e.order) << "the order the cloud gets is untouched";
+    if (!c.key.empty()) EXPECT_EQ(back->order.find(c.key), std::string::npos);
+    EXPECT_EQ(line.find("\"confirm\"") != std::string::npos, !c.key.empty()) << "no member for nothing to confirm";
+  }
+  EXPECT_FALSE(worker::readJournalLine(R"({"at":1,"confirm":"x","key":"k","mode":"TEST","order":{}})"));
+}
+
 TEST(OrderJournalLine, damagedLinesAreNoEntries) {
   for (const char* line : {"", "{", "[]", R"({"at":1,"key":"k","mode":"TEST"})", R"({"at":"1","key":"k","mode":"TEST","order":{}})",
                            R"({"at":1,"key":"","mode":"TEST","order":{}})", R"({"at":1,"key":"k","mode":"TEST","order":[]})"}) {

@@ -103,6 +103,31 @@ inline std::shared_ptr<FakeMarket> makeSettings(mall::live::LiveSettings& s, Fak
   return market;
 }
 
+// The wall clock the write and confirm tests start at: 2026-05-13 01:02:03 UTC.
+inline mall::TimePoint writesWallStart() {
+  using namespace std::chrono_literals;
+  return std::chrono::sys_days{std::chrono::year{2026} / 5 / 13} + 1h + 2min + 3s;
+}
+
+// An account with keys in every member the three adapters read.
+inline mall::Mall keyedAccount() {
+  mall::Mall m;
+  m.mName = "실연동";
+  m.mid = "A00012345";
+  m.mapiKey = "access-or-client-or-api-key";
+  m.mpwd = "$2a$04$abcdefghijklmnopqrstuu";
+  return m;
+}
+
+// One adapter over a fresh fake market and fake time.
+template <typename Adapter>
+struct AdapterFixture {
+  mall::live::LiveSettings settings;
+  FakeTime time{writesWallStart()};
+  std::shared_ptr<FakeMarket> market = makeSettings(settings, time);
+  std::shared_ptr<Adapter> adapter = std::make_shared<Adapter>(settings);
+};
+
 // The query string of a recorded URL ("" when none).
 inline std::string queryOf(const std::string& url) {
   const auto q = url.find('?');

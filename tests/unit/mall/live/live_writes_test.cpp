@@ -25,14 +25,7 @@ using mall::live::ItemFault;
 using mall::live::MarketFault;
 
 
-mall::Mall keyed() {
-  mall::Mall m;
-  m.mName = "실연동";
-  m.mid = "A00012345";
-  m.mapiKey = "access-or-client-or-api-key";
-  m.mpwd = "$2a$04$abcdefghijklmnopqrstuu";
-  return m;
-}
+const auto keyed = live_test::keyedAccount;
 
 mall::StockItemToSync stock(const std::string& gid, const std::string& mallGID, const std::string& opt, std::int64_t n,
                             bool soldOut = false) {
@@ -40,12 +33,7 @@ mall::StockItemToSync stock(const std::string& gid, const std::string& mallGID, 
 }
 
 template <typename Adapter>
-struct Fixture {
-  mall::live::LiveSettings settings;
-  FakeTime time{wallNow()};
-  std::shared_ptr<FakeMarket> market = live_test::makeSettings(settings, time);
-  std::shared_ptr<Adapter> adapter = std::make_shared<Adapter>(settings);
-};
+using Fixture = live_test::AdapterFixture<Adapter>;
 
 std::vector<std::string> methodsAndPaths(const FakeMarket& m) {
   std::vector<std::string> out;
@@ -199,7 +187,7 @@ TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
                                                          line("3000000001", 1, 0) + "," + line("3000000002", 1, 1)) +
                            "," + box("642538970006401430", "900000000000000002", line("3000000003", 2, 0)) +
                            R"(],"nextToken":""})");
-  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h);
+  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), live_test::writesWallStart() - 24h);
   ASSERT_TRUE(fetched.ok());
   // Each line carries every box line of its order, the cancelled one's too.
   const auto dispatch = dispatchKeysOf(fetched.value);
@@ -246,7 +234,7 @@ TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
   };
   f.market->serve(200, "<?xml version=\"1.0\" encoding=\"utf-8\"?><ns2:orders xmlns:ns2=\"x\">" + row("100", "1", "5001") +
                            row("100", "2", "5001") + row("101", "1", "5002") + "</ns2:orders>");
-  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), wallNow() - 24h);
+  const auto fetched = f.adapter->fetchOrders(util::Context::background(), keyed(), live_test::writesWallStart() - 24h);
   ASSERT_TRUE(fetched.ok());
   const auto dispatch = dispatchKeysOf(fetched.value);
   EXPECT_EQ(dispatch, (std::map<std::string, std::string>{{"100-1", "5001"}, {"100-2", "5001"}, {"101-1", "5002"}}));
