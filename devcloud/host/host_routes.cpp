@@ -152,7 +152,18 @@ net::Response receiveOrders(Services& s, Call& call) {
     auto [at, firstSeen] = marketplaceOf.try_emplace(n.mallName);
     if (firstSeen) at->second = orderMarketplace(s.db, n.mallName);
     const std::string& mallOrderId = n.mallOrderId.empty() ? n.orderId : n.mallOrderId;
-    if (s.db.queryOne("SELECT 1 FROM order_keys WHERE marketplace = ? AND mall_order_id = ?", {at->second, mallOrderId})) {
+    if (auto stored = s.db.queryOne("SELECT order_id FROM order_keys WHERE marketplace = ? AND mall_order_id = ?",
+                                    {at->second, mallOrderId})) {
+      // An order a test run collected comes in for real once the PC runs live: it becomes a live
+      // order then, and takes its stock, once.
+      const auto& item = n.items.front();
+      if (live && s.db.run("UPDATE orders SET order_status = 'NEW', mode = 'PROD' WHERE order_id = ? AND mode = 'TEST'",
+                           {stored->text("order_id")}) > 0) {
+        takeStock(s.db, item.productCode, item.optionName, item.quantity);
+        fresh.push_back(n.orderId);
+        ++inserted;
+        continue;
+      }
       known.push_back(n.orderId);
       continue;
     }

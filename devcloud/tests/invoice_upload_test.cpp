@@ -21,7 +21,8 @@ nlohmann::json handedOver(const std::string& id, const std::string& dispatch) {
 }
 
 nlohmann::json listed(CloudFixture& cloud, const std::string& id) {
-  for (const auto& o : cloud.call("GET", "/api/v1/orders?status=ALL").json()["orders"]) {
+  const auto doc = cloud.call("GET", "/api/v1/orders?status=ALL").json();
+  for (const auto& o : doc["orders"]) {
     if (o["order_id"] == id) return o;
   }
   return nullptr;

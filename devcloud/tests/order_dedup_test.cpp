@@ -115,6 +115,29 @@ TEST(DevCloudOrderDedup, ordersAreKnownByMarketplaceAndMarketplaceOrderNumber) {
   }
 }
 
+// An order a test run collected comes in again once the PC runs live: it becomes a live order then
+// (counted as new, its stock taken), and only once.
+TEST(DevCloudOrderDedup, aTestCollectedOrderBecomesLiveWhenHandedOverLive) {
+  CloudFixture cloud;
+  const std::int64_t stockBefore = productStock(cloud, "0000000001");
+  struct Post {
+    const char* mode;
+    int inserted;
+    const char* status;
+  };
+  const Post posts[] = {{"TEST", 1, "TEST_COLLECTED"}, {"PROD", 1, "NEW"}, {"PROD", 0, "NEW"}, {"TEST", 0, "NEW"}};
+  for (const auto& p : posts) {
+    const auto a = cloud.post("/api/v1/orders", {{"mode", p.mode}, {"orders", {cloudOrder("P-1")}}}, "",
+                              {std::string("X-Orbex-Mode: ") + p.mode});
+    ASSERT_EQ(a.status, 200) << a.body;
+    EXPECT_EQ(a.json()["inserted"], p.inserted) << p.mode;
+    const auto row = cloud.db().queryOne("SELECT order_status, mode FROM orders WHERE order_id = 'P-1'");
+    EXPECT_EQ(row->text("order_status"), p.status) << p.mode;
+  }
+  EXPECT_EQ(productStock(cloud, "0000000001"), stockBefore - 1);
+  EXPECT_EQ(listedIds(cloud)["P-1"], 1);
+}
+
 // The first attempt of a hand-over is held by the cloud past the collector's time-out and lands
 // after the second attempt: both are received, the orders are kept once.
 TEST(DevCloudOrderDedup, aHandOverSentAgainAfterALostAnswerIsKeptOnce) {

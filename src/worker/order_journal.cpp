@@ -40,7 +40,11 @@ std::optional<JournalEntry> readJournalLine(std::string_view line) {
   }
   // The order's text again: written by json::encode from sorted members, it reads back to the
   // same bytes.
-  JournalEntry entry{key->get<std::string>(), mode->get<std::string>(), at->get<std::int64_t>(), json::encode(*order)};
+  JournalEntry entry;
+  entry.key = key->get<std::string>();
+  entry.mode = mode->get<std::string>();
+  entry.collectedAt = at->get<std::int64_t>();
+  entry.order = json::encode(*order);
   // Lines written before orders carried a confirm key have none: nothing to confirm.
   const auto confirm = doc.find("confirm");
   if (confirm != doc.end()) {

@@ -49,7 +49,9 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
   const std::optional<LiveAccount> live = t.liveAccounts ? t.liveAccounts(account) : std::nullopt;
   const auto adapter = live ? live->adapter : t.adapters.resolveAdapter(account);
   const std::string marketplace(mall::adapterKeyFor(account.scmName, account.mType));
-  const std::string cursorKey = marketplace + ":" + account.mName;
+  // Each run mode reads on from its own place: orders collected in a test run must still come in as
+  // live orders once the PC runs live.
+  const std::string cursorKey = marketplace + ":" + account.mName + (t.prod ? "" : "@TEST");
   const util::Context mallCtx = t.cycleCtx.withTimeout(t.timings.mallFetchLimit);
   AccountFetch read = fetchAccountOrders(mallCtx, *adapter, live ? live->account : account, t.cursors.find(cursorKey),
                                          std::chrono::system_clock::now(), t.timings.orderLookback);

@@ -95,12 +95,13 @@ TEST(LiveInvoices, trackingNumbersReachTheMarketplacesAndTheirAnswersShowOnTheOr
 
   // The marketplace got the dispatch with its own courier code; 11st got no dispatch call.
   int dispatches = 0;
-  for (const auto& c : getJson(kMarketsPort, "/__marketplaces/received")["calls"]) {
+  const auto calls = getJson(kMarketsPort, "/__marketplaces/received");
+  for (const auto& c : calls["calls"]) {
     const std::string path = c["path"];
     if (path.ends_with("/product-orders/dispatch") && c["status"] == 200) ++dispatches;
     EXPECT_EQ(path.find("reqdelivery"), std::string::npos) << path;
   }
-  EXPECT_EQ(dispatches, 1);
+  EXPECT_EQ(dispatches, 1) << calls.dump();
   // Nothing is left to send: a third cycle sends nothing again.
   const auto third = testing_support::runCycle(60s);
   ASSERT_TRUE(third.is_object());
