@@ -55,8 +55,12 @@ int main(int argc, char** argv) {
     std::vector<worker::JournalEntry> entries;
     for (int i = 0; i < orders; ++i) {
       const auto line = orderLine(i);
-      entries.push_back({"COUPANG:" + line.mallOrderID, "PROD", collectedAt,
-                         json::encode(worker::toJson(worker::makeCloudOrder(line)))});
+      worker::JournalEntry e;
+      e.key = "COUPANG:" + line.mallOrderID;
+      e.mode = "PROD";
+      e.collectedAt = collectedAt;
+      e.order = json::encode(worker::toJson(worker::makeCloudOrder(line)));
+      entries.push_back(std::move(e));
       if (entries.size() == 1000 || i + 1 == orders) {
         if (auto error = journal.append(entries)) {
           std::fprintf(stderr, "bench: %s\n", error->c_str());

@@ -100,7 +100,7 @@ void OrderJournal::loadKeys() const {
   (void)platform::readFileChunks(file_, [&](std::string_view chunk) { lines.feed(chunk); });
 }
 
-std::optional<std::string> OrderJournal::append(const std::vector<JournalEntry>& entries) {
+std::optional<std::variant<std::uint64_t, std::string>> OrderJournal::write(const std::vector<JournalEntry>& entries) {
   std::lock_guard lock(mu_);
   loadKeys();
   std::string text;
@@ -115,13 +115,38 @@ std::optional<std::string> OrderJournal::append(const std::vector<JournalEntry>&
   if (file_.empty()) {
     LineSplitter lines([&](std::string_view line) { memoryLines_.emplace_back(line); });
     lines.feed(text);
-  } else {
+    for (const auto* key : added) keys_.insert(*key);
+    return std::nullopt;
+  }
+  {
     platform::AppendFile out;
     if (auto error = out.open(file_, kJournalMode)) return "open " + file_ + ": " + *error;
     if (!out.append(text)) return "write " + file_;
-    if (!out.flushToDisk()) return "sync " + file_;
   }
   for (const auto* key : added) keys_.insert(*key);
+  return ++written_;
+}
+
+std::optional<std::string> OrderJournal::append(const std::vector<JournalEntry>& entries) {
+  std::uint64_t mine = 0;
+  if (auto written = write(entries)) {
+    if (auto* error = std::get_if<std::string>(&*written)) return *error;
+    mine = std::get<std::uint64_t>(*written);
+  }
+  if (mine == 0) return std::nullopt;
+  // Group commit: accounts that end together share one flush to disk, which covers every append
+  // written before it began; each caller returns only once its own lines are on the disk.
+  std::lock_guard sync(syncMu_);
+  if (synced_ >= mine) return std::nullopt;
+  std::uint64_t upTo = 0;
+  {
+    std::lock_guard lock(mu_);
+    upTo = written_;
+  }
+  platform::AppendFile out;
+  if (auto error = out.open(file_, kJournalMode)) return "open " + file_ + ": " + *error;
+  if (!out.flushToDisk()) return "sync " + file_;
+  synced_ = upTo;
   return std::nullopt;
 }
 

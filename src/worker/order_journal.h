@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace worker {
@@ -83,9 +84,15 @@ class OrderJournal {
  private:
   // Reads the file once, for the keys; an unreadable file counts as empty.
   void loadKeys() const;
+  // Writes the entries not held yet: nothing when there were none (or no file), else the number of
+  // this write (to be flushed to disk) or the error text.
+  [[nodiscard]] std::optional<std::variant<std::uint64_t, std::string>> write(const std::vector<JournalEntry>& entries);
 
   std::string file_;
   mutable std::mutex mu_;
+  std::uint64_t written_ = 0;  // appends written to the file so far (under mu_)
+  std::mutex syncMu_;          // one flush to disk at a time
+  std::uint64_t synced_ = 0;   // appends known to be on the disk (under syncMu_)
   mutable bool loaded_ = false;
   mutable std::set<std::string> keys_;
   std::vector<std::string> memoryLines_;  // the file's lines when there is no file

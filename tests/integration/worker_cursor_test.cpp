@@ -28,7 +28,8 @@ using mall::TimePoint;
 using mall::live::ResumePoint;
 
 constexpr const char* kLiveName = "스마트스토어 실연동";
-constexpr const char* kCursorKey = "NAVER_SMARTSTORE:스마트스토어 실연동";
+// The cycles here run in the test mode, which keeps its own place beside the live one.
+constexpr const char* kCursorKey = "NAVER_SMARTSTORE:스마트스토어 실연동@TEST";
 constexpr auto kReach = std::chrono::days{30};
 
 TimePoint wholeMs(TimePoint t) { return std::chrono::floor<std::chrono::milliseconds>(t); }

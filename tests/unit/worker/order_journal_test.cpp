@@ -23,7 +23,12 @@ worker::JournalEntry entry(const std::string& id, std::int64_t at = 1765000000, 
   line.orderPrice = 11900.5;
   line.buyerName = "최유나";
   line.orderedAt = std::chrono::system_clock::from_time_t(1700000000);
-  return {"COUPANG:" + id, mode, at, json::encode(worker::toJson(worker::makeCloudOrder(line)))};
+  worker::JournalEntry e;
+  e.key = "COUPANG:" + id;
+  e.mode = mode;
+  e.collectedAt = at;
+  e.order = json::encode(worker::toJson(worker::makeCloudOrder(line)));
+  return e;
 }
 
 class JournalFile : public ::testing::Test {
@@ -90,7 +95,9 @@ TEST(OrderJournalLine, theConfirmKeyRidesAlongAndNeverInsideTheOrder) {
     EXPECT_EQ(back->confirmAccount, c.account);
     EXPECT_EQ(back->confirmKey, c.key);
     EXPECT_EQ(back->order, e.order) << "the order the cloud gets is untouched";
-    if (!c.key.empty()) EXPECT_EQ(back->order.find(c.key), std::string::npos);
+    if (!c.key.empty()) {
+      EXPECT_EQ(back->order.find(c.key), std::string::npos);
+    }
     EXPECT_EQ(line.find("\"confirm\"") != std::string::npos, !c.key.empty()) << "no member for nothing to confirm";
   }
   EXPECT_FALSE(worker::readJournalLine(R"({"at":1,"confirm":"x","key":"k","mode":"TEST","order":{}})"));
