@@ -17,6 +17,7 @@
 #include "mall/live/eleven_street_adapter.h"
 #include "mall/live/naver_adapter.h"
 #include "process/process_harness.h"
+#include "process/stand_ins.h"
 #include "process/worker_calls.h"
 #include "support/raw_http.h"
 
@@ -24,37 +25,15 @@ using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
 using testing_support::getJson;
+using testing_support::cloudOrderId;
+using testing_support::newLine;
+using testing_support::storeKeys;
+using testing_support::kCloudPort;
+using testing_support::kMarketsPort;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
-constexpr unsigned short kCloudPort = 18600;
-constexpr unsigned short kMarketsPort = 18620;
-
-// The order number the collector hands over for a stand-in line: one per order line.
-std::string cloudOrderId(const nlohmann::json& line) {
-  const std::string marketplace = line["marketplace"];
-  if (marketplace == "NAVER_SMARTSTORE") return line["line_id"];
-  return line["order_id"].get<std::string>() + "-" + line["line_id"].get<std::string>();
-}
-
-// Lines waiting to be collected as new: paid, not yet confirmed, something left to ship.
-bool newLine(const nlohmann::json& line) {
-  static const std::set<std::string> fresh{"ACCEPT", "PAYED", "COMPLETE"};
-  return fresh.count(line["status"].get<std::string>()) > 0 &&
-         line["qty"].get<int>() - line["cancel_count"].get<int>() > 0;
-}
-
-// The script `make run` stores the stand-in's keys with; its output, or why it failed.
-::testing::AssertionResult storeKeys(const ScratchDir& dir, const std::string& marketsDb) {
-  const std::string store = std::string("bash '") + BRIMVAULT_SOURCE_DIR + "/scripts/store-marketplace-keys.sh' '" +
-                            BRIMVAULT_MARKETPLACES_EXE + "' --db '" + marketsDb + "' > '" + dir.file("store.out") +
-                            "' 2>&1";
-  const int status = std::system(store.c_str());
-  const std::string out = testing_support::readWholeFile(dir.file("store.out"));
-  if (status != 0) return ::testing::AssertionFailure() << out;
-  return ::testing::AssertionSuccess() << out;
-}
 
 // The stand-in's lines (all, or only those still new there): order id -> account.
 std::map<std::string, std::string> standInLines(bool onlyNew = true) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process/process_harness.h"
+#include "process/stand_ins.h"
 #include "process/worker_calls.h"
 #include "support/raw_http.h"
 
@@ -19,19 +20,13 @@ using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
 using testing_support::getJson;
+using testing_support::newLine;
+using testing_support::kCloudPort;
+using testing_support::kMarketsPort;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
-constexpr unsigned short kCloudPort = 18600;
-constexpr unsigned short kMarketsPort = 18620;
-
-// Lines waiting to be collected as new: paid, not yet confirmed, something left to ship.
-bool newLine(const nlohmann::json& line) {
-  static const std::set<std::string> fresh{"ACCEPT", "PAYED", "COMPLETE"};
-  return fresh.count(line["status"].get<std::string>()) > 0 &&
-         line["qty"].get<int>() - line["cancel_count"].get<int>() > 0;
-}
 
 // The cloud stand-in, the marketplace stand-in (orders seeded per account) and the product, with
 // the stand-in's keys stored on the workstation as `make run` stores them.
@@ -53,10 +48,7 @@ struct DevelopmentSetUp {
         BRIMVAULT_EXE, std::map<std::string, std::string>{
                            {"TMPDIR", dir.path()}, {"APPDATA", dir.file("appdata")}, {"PATH", dir.file("bin")}});
     ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
-    const std::string store = std::string("bash '") + BRIMVAULT_SOURCE_DIR + "/scripts/store-marketplace-keys.sh' '" +
-                              BRIMVAULT_MARKETPLACES_EXE + "' --db '" + marketsDb + "' > '" + dir.file("store.out") +
-                              "' 2>&1";
-    ASSERT_EQ(std::system(store.c_str()), 0) << testing_support::readWholeFile(dir.file("store.out"));
+    ASSERT_TRUE(testing_support::storeKeys(dir, marketsDb));
     EXPECT_EQ(testing_support::readWholeFile(dir.file("store.out")), "stored marketplace keys for 3 accounts\n");
   }
 

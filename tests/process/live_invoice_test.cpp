@@ -11,6 +11,7 @@
 
 #include "mall/live/courier_codes.h"
 #include "process/process_harness.h"
+#include "process/stand_ins.h"
 #include "process/worker_calls.h"
 #include "support/raw_http.h"
 
@@ -18,12 +19,12 @@ using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
 using testing_support::getJson;
+using testing_support::kCloudPort;
+using testing_support::kMarketsPort;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
-constexpr unsigned short kCloudPort = 18600;
-constexpr unsigned short kMarketsPort = 18620;
 constexpr const char* kStaffPassword = "invoice-test-staff-1";
 
 // The first collected order of an account, as the cloud lists it.
@@ -49,10 +50,7 @@ TEST(LiveInvoices, trackingNumbersReachTheMarketplacesAndTheirAnswersShowOnTheOr
   ASSERT_TRUE(testing_support::waitForPort(kMarketsPort, 30s));
   ProductProcess product(BRIMVAULT_EXE, {{"TMPDIR", dir.path()}, {"APPDATA", dir.file("appdata")}, {"PATH", dir.file("bin")}});
   ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
-  const std::string store = std::string("bash '") + BRIMVAULT_SOURCE_DIR + "/scripts/store-marketplace-keys.sh' '" +
-                            BRIMVAULT_MARKETPLACES_EXE + "' --db '" + marketsDb + "' > '" + dir.file("store.out") +
-                            "' 2>&1";
-  ASSERT_EQ(std::system(store.c_str()), 0) << testing_support::readWholeFile(dir.file("store.out"));
+  ASSERT_TRUE(testing_support::storeKeys(dir, marketsDb));
   auto mode = testing_support::request(kPort, "POST", "/api/local/worker/mode", {"Content-Type: application/json"},
                                        R"({"mode":"PROD"})");
   ASSERT_TRUE(mode && mode->status == 200);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process/process_harness.h"
+#include "process/stand_ins.h"
 #include "process/worker_calls.h"
 #include "support/raw_http.h"
 
@@ -25,30 +26,20 @@ using namespace std::chrono_literals;
 using testing_support::ProductProcess;
 using testing_support::ScratchDir;
 using testing_support::getJson;
+using testing_support::cloudOrderId;
+using testing_support::newLine;
+using testing_support::kCloudPort;
+using testing_support::kMarketsPort;
 using testing_support::workerStatus;
 
 namespace {
 
 constexpr unsigned short kPort = 18583;
-constexpr unsigned short kCloudPort = 18600;
-constexpr unsigned short kMarketsPort = 18620;
 const char* const kMarketplaces[] = {"COUPANG", "NAVER_SMARTSTORE", "11ST"};
 
 bool post(unsigned short port, const std::string& path, const nlohmann::json& body) {
   auto a = testing_support::request(port, "POST", path, {"Content-Type: application/json"}, body.dump());
   return a && a->status == 200;
-}
-
-// The order number the collector hands over for a stand-in line, and whether the line waits to be
-// collected as new (paid, not confirmed, something left to ship).
-std::string cloudOrderId(const nlohmann::json& line) {
-  if (line["marketplace"] == "NAVER_SMARTSTORE") return line["line_id"];
-  return line["order_id"].get<std::string>() + "-" + line["line_id"].get<std::string>();
-}
-bool newLine(const nlohmann::json& line) {
-  static const std::set<std::string> fresh{"ACCEPT", "PAYED", "COMPLETE"};
-  return fresh.count(line["status"].get<std::string>()) > 0 &&
-         line["qty"].get<int>() - line["cancel_count"].get<int>() > 0;
 }
 
 bool newOrdersOnEveryAccount() {
@@ -74,10 +65,7 @@ TEST(LiveKill, everyMarketplaceOrderReachesTheCloudOnceThroughKillsRefusalsAndBu
   std::optional<ProductProcess> product;
   product.emplace(BRIMVAULT_EXE, productEnv);
   ASSERT_TRUE(testing_support::waitForPort(kPort, 15s));
-  const std::string store = std::string("bash '") + BRIMVAULT_SOURCE_DIR + "/scripts/store-marketplace-keys.sh' '" +
-                            BRIMVAULT_MARKETPLACES_EXE + "' --db '" + marketsDb + "' > '" + dir.file("store.out") +
-                            "' 2>&1";
-  ASSERT_EQ(std::system(store.c_str()), 0) << testing_support::readWholeFile(dir.file("store.out"));
+  ASSERT_TRUE(testing_support::storeKeys(dir, marketsDb));
 
   // Kills at random points of a cycle, which the cloud and the marketplaces slow down.
   std::mt19937 random(20261217);
