@@ -84,6 +84,24 @@ int seedMalls(Db& db) {
   return static_cast<int>(malls.size());
 }
 
+// The live accounts' listings: the first option of the first products, at the product and option ids
+// the marketplace stand-in sells (its catalogue index p as in its fixtures).
+void seedListings(Db& db) {
+  const auto options = db.query("SELECT goid FROM product_options WHERE position = 1 ORDER BY rowid LIMIT 8");
+  for (std::size_t p = 0; p < options.size(); ++p) {
+    const auto i = static_cast<long long>(p);
+    const std::string goid = options[p].text("goid");
+    const std::array<std::array<std::string, 3>, 3> listings{{
+        {"쿠팡 실연동", std::to_string(13000000 + i), std::to_string(80000000000LL + i * 101)},
+        {"스마트스토어 실연동", std::to_string(9000000000LL + i), std::to_string(9100000000LL + i)},
+        {"11번가 실연동", std::to_string(3000000000LL + i), std::to_string((3000000000LL + i) * 10 + 1)},
+    }};
+    for (const auto& [mall, product, option] : listings) {
+      db.run("INSERT INTO mall_listings (m_name, goid, mall_gid, mall_opt_id) VALUES (?, ?, ?, ?)", {mall, goid, product, option});
+    }
+  }
+}
+
 void seedWarehouses(Db& db) {
   struct W {
     const char *code, *name, *system, *sync, *cutoff, *suffix, *notes;
@@ -322,6 +340,7 @@ SeedSummary writeSeedData(Db& db, std::time_t now, bool letOthersIn) {
   seedWarehouses(db);
   sum.warehouses = 9;
   seedProducts(db, write, rng, now, sum);
+  seedListings(db);
   const auto orderTimes = seedOrders(db, write, rng, now, sum);
   seedClaims(db, write, rng, now, orderTimes, sum);
   seedJobs(db, now);

@@ -140,7 +140,7 @@ CloudApp::CloudApp(Db& db, CloudConfig config) : services_(db, std::move(config)
 
 void CloudApp::registerRoutes(net::Router& router) {
   std::vector<Route> all;
-  for (auto* area : {&authRoutes, &hostRoutes, &collectorUploadRoutes, &orderRoutes, &productRoutes, &erpProductRoutes, &salesRoutes, &stockRoutes,
+  for (auto* area : {&authRoutes, &hostRoutes, &collectorUploadRoutes, &stockPushRoutes, &orderRoutes, &productRoutes, &erpProductRoutes, &salesRoutes, &stockRoutes,
                      &designRoutes, &imageRoutes, &settingsRoutes, &packingRoutes}) {
     auto routes = (*area)(services_);
     all.insert(all.end(), routes.begin(), routes.end());

@@ -12,6 +12,8 @@ namespace devcloud {
 [[nodiscard]] std::vector<Route> hostRoutes(Services& s);
 // The collecting workstation's tracking-number uploads: pending ones out, the marketplaces' results in.
 [[nodiscard]] std::vector<Route> collectorUploadRoutes(Services& s);
+// The collecting workstation's stock pushes, and the lines not yet published for the stock screen.
+[[nodiscard]] std::vector<Route> stockPushRoutes(Services& s);
 // Orders, dashboard, invoices, status actions, memos, gifts, claims.
 [[nodiscard]] std::vector<Route> orderRoutes(Services& s);
 // Product master: list, detail, save, option stock, omnichannel report.

@@ -92,6 +92,22 @@ CREATE TABLE IF NOT EXISTS invoice_uploads (
   state TEXT NOT NULL, message TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,
   updated_at TEXT NOT NULL);
 
+-- Which marketplace listing sells an option, per account: the marketplace's product and option ids
+-- a stock push addresses. Written when a product is registered at the marketplace.
+CREATE TABLE IF NOT EXISTS mall_listings (
+  m_name TEXT NOT NULL, goid TEXT NOT NULL, mall_gid TEXT NOT NULL, mall_opt_id TEXT NOT NULL,
+  PRIMARY KEY (m_name, goid));
+
+-- Stock figures to publish at the marketplaces, one line per listing: PENDING until the collecting
+-- workstation reports SENT or FAILED (the marketplace's refusal in `message`, offered again from
+-- `next_try_at`, epoch seconds). A newer figure replaces the line under a new push_id.
+CREATE TABLE IF NOT EXISTS stock_pushes (
+  push_id INTEGER PRIMARY KEY AUTOINCREMENT, m_name TEXT NOT NULL, goid TEXT NOT NULL, gid TEXT NOT NULL,
+  mall_gid TEXT NOT NULL, mall_opt_id TEXT NOT NULL, quantity INTEGER NOT NULL, sold_out INTEGER NOT NULL,
+  state TEXT NOT NULL, message TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,
+  next_try_at INTEGER NOT NULL DEFAULT 0, changed_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+  UNIQUE (m_name, goid));
+
 -- The one-step invoice actions as sent: the lines, whether the malls were to be told, who and how.
 CREATE TABLE IF NOT EXISTS invoice_actions (
   id INTEGER PRIMARY KEY, action TEXT NOT NULL, invoices TEXT NOT NULL, send_mall INTEGER NOT NULL,
@@ -119,7 +135,7 @@ CREATE TABLE IF NOT EXISTS records (
 )sql";
 
 constexpr std::string_view kTables[] = {
-    "records", "job_steps", "jobs", "telemetry_reports", "invoice_uploads", "order_dispatch", "invoice_actions", "order_actions", "order_posts", "claims", "order_keys", "order_items", "orders",
+    "records", "job_steps", "jobs", "telemetry_reports", "stock_pushes", "mall_listings", "invoice_uploads", "order_dispatch", "invoice_actions", "order_actions", "order_posts", "claims", "order_keys", "order_items", "orders",
     "channel_prices", "product_options", "products", "warehouses", "malls", "sessions", "users", "meta"};
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Stock writes of the stock screens: an option's stock figure and the all-mall forced sell-out.
 // In TEST mode, as with orders, nothing touches stock: the write is checked and recorded, and the
-// answer says that the stock stayed as it was ("stock_changed": false).
+// answer says that the stock stayed as it was ("stock_changed": false). A live write queues the new
+// figures for the marketplaces that list the options.
 #include "devcloud/server/records.h"
 #include "devcloud/server/routes.h"
+#include "devcloud/stock/stock_pushes.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -23,7 +25,10 @@ net::Response saveOptionStock(Services& s, Call& call) {
   if (!s.db.queryOne("SELECT 1 FROM product_options WHERE gid = ? AND goid = ?", {gid, goid})) {
     return errorAnswer(404, "해당 옵션을 찾을 수 없습니다.");
   }
-  if (live) s.db.run("UPDATE product_options SET stock = ? WHERE gid = ? AND goid = ?", {stock, gid, goid});
+  if (live) {
+    s.db.run("UPDATE product_options SET stock = ? WHERE gid = ? AND goid = ?", {stock, gid, goid});
+    queueStockPushes(s.db, {goid}, false, wireTime(s.now()));
+  }
   (void)saveRecord(s.db, "option_stock", goid, call.body, call.mode(), actor, wireTime(s.now()));
   tx.commit();
   json::Ordered extra;
@@ -51,7 +56,12 @@ net::Response forceSoldOut(Services& s, Call& call) {
       missing.push_back(gid);
       continue;
     }
-    if (live) s.db.run("UPDATE product_options SET stock = 0 WHERE gid = ?", {gid});
+    if (live) {
+      s.db.run("UPDATE product_options SET stock = 0 WHERE gid = ?", {gid});
+      std::vector<std::string> goids;
+      for (const auto& o : s.db.query("SELECT goid FROM product_options WHERE gid = ?", {gid})) goids.push_back(o.text("goid"));
+      queueStockPushes(s.db, goids, true, wireTime(s.now()));
+    }
     known.push_back(gid);
   }
   if (known.empty()) return errorAnswer(404, "해당 상품코드를 찾을 수 없습니다: " + gids.front());
