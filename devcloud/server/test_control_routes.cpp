@@ -117,12 +117,21 @@ net::Response received(Services& s) {
   }
   json::Ordered::array_t checks;
   for (auto& c : s.updates.checks()) checks.push_back(c);
+  // Not received, but what a test needs to make stock lines: which options the marketplaces list.
+  json::Ordered::array_t listings;
+  for (const auto& r : s.db.query("SELECT l.m_name, l.goid, o.gid, l.mall_gid, l.mall_opt_id FROM mall_listings l "
+                                  "JOIN product_options o USING (goid) ORDER BY l.goid, l.m_name")) {
+    json::Ordered l;
+    for (const char* member : {"m_name", "goid", "gid", "mall_gid", "mall_opt_id"}) l[member] = r.text(member);
+    listings.push_back(std::move(l));
+  }
   json::Ordered doc;
   doc["order_posts"] = posts;
   doc["telemetry"] = parsedBodies(s.db.query("SELECT body FROM telemetry_reports ORDER BY id"), "body");
   doc["status_actions"] = actions;
   doc["invoice_actions"] = invoices;
   doc["update_checks"] = checks;
+  doc["mall_listings"] = listings;
   return jsonAnswer(doc);
 }
 

@@ -6,6 +6,7 @@
 
 #include "json/encode.h"
 #include "marketplaces/coupang/cea.h"
+#include "marketplaces/server/fixtures.h"
 #include "marketplaces/server/kst_time.h"
 #include "marketplaces/server/query.h"
 
@@ -280,7 +281,7 @@ net::Response uploadInvoices(Services& s, const Account& a, const std::string& b
 // Stock of an option and stopping or resuming its sale: known options of the account only.
 net::Response vendorItemWrite(Services& s, const Account& a, const std::string& item, const std::string& what,
                               const std::string& value) {
-  if (s.store.linesByLineIds(kCoupang, a.mName, {item}).empty()) return badRequest("옵션ID[" + item + "]를 찾을 수 없습니다.");
+  if (!inCatalogue(kCoupang, item) && s.store.linesByLineIds(kCoupang, a.mName, {item}).empty()) return badRequest("옵션ID[" + item + "]를 찾을 수 없습니다.");
   if (what == "quantities") {
     char* end = nullptr;
     const long q = std::strtol(value.c_str(), &end, 10);

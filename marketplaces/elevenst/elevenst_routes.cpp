@@ -5,6 +5,7 @@
 #include <set>
 
 #include "marketplaces/elevenst/euc_kr.h"
+#include "marketplaces/server/fixtures.h"
 #include "marketplaces/server/kst_time.h"
 #include "marketplaces/server/query.h"
 #include "net/http_message.h"
@@ -121,7 +122,7 @@ std::string stockNoOf(std::string_view productNo) { return std::string(productNo
 std::optional<std::string> productOfStockNo(Services& s, const Account& a, std::string_view stockNo) {
   if (stockNo.size() < 2 || !stockNo.ends_with('1')) return std::nullopt;
   const std::string product(stockNo.substr(0, stockNo.size() - 1));
-  if (!s.store.hasProduct(kElevenSt, a.mName, product)) return std::nullopt;
+  if (!inCatalogue(kElevenSt, product) && !s.store.hasProduct(kElevenSt, a.mName, product)) return std::nullopt;
   return product;
 }
 
@@ -146,7 +147,7 @@ net::Response setStock(Services& s, const Account& a, const std::string& stockNo
 
 // PUT /rest/prodstatservice/stat/{stopdisplay|restartdisplay}/{prdNo}
 net::Response setDisplay(Services& s, const Account& a, const std::string& what, const std::string& productNo) {
-  if (!s.store.hasProduct(kElevenSt, a.mName, productNo)) return clientMessage(404, "상품을 찾을 수 없습니다.");
+  if (!inCatalogue(kElevenSt, productNo) && !s.store.hasProduct(kElevenSt, a.mName, productNo)) return clientMessage(404, "상품을 찾을 수 없습니다.");
   return clientMessage(200, what == "stopdisplay" ? "전시중지 처리되었습니다." : "전시재개 처리되었습니다.");
 }
 

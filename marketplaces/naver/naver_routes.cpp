@@ -316,7 +316,7 @@ net::Response confirmOrders(const Account& a, Services& s, const std::string& bo
 // PUT /external/v1/products/origin-products/{originProductNo}/option-stock
 // {"productSalePrice": {"salePrice"}, "optionInfo": {"optionCombinations": [{"id", "stockQuantity", ...}]}}
 net::Response setOptionStock(Services& s, const Account& a, const std::string& productNo, const std::string& body) {
-  if (!s.store.hasProduct(kNaver, a.mName, productNo)) return error(404, "NotFound", "상품을 찾을 수 없습니다.");
+  if (!inCatalogue(kNaver, productNo) && !s.store.hasProduct(kNaver, a.mName, productNo)) return error(404, "NotFound", "상품을 찾을 수 없습니다.");
   const auto doc = nlohmann::json::parse(body, nullptr, false);
   const auto* combos = doc.is_object() && doc.contains("optionInfo") && doc["optionInfo"].is_object() &&
                                doc["optionInfo"].contains("optionCombinations")

@@ -196,6 +196,17 @@ std::vector<OrderLine> makeOrders(const Account& a, int count, std::int64_t from
   return out;
 }
 
+bool inCatalogue(std::string_view marketplace, std::string_view id) {
+  for (std::size_t p = 0; p < kProducts.size(); ++p) {
+    const auto i = static_cast<std::int64_t>(p);
+    const std::int64_t expected = marketplace == kCoupang ? 80000000000 + i * 101
+                                  : marketplace == kNaver ? 9000000000 + i
+                                                          : 3000000000 + i;
+    if (id == std::to_string(expected)) return true;
+  }
+  return false;
+}
+
 int ensureAccounts(Store& store, int perMarketplace, int ordersEach, std::int64_t now, std::mt19937_64& rng) {
   int made = 0;
   for (auto marketplace : kMarketplaceList) {

@@ -35,6 +35,11 @@ int ensureAccounts(Store& store, int perMarketplace, int ordersEach, std::int64_
 std::vector<OrderLine> addNewOrders(Store& store, const Account& account, int count, std::int64_t now,
                                     std::mt19937_64& rng);
 
+// Whether the id is one of the catalogue's products (Naver, 11st: the product number; Coupang: the
+// vendor item id) in the marketplace's shape. Every account sells the whole catalogue, whether or
+// not it has an order of a product yet, so stock can be set for any of them.
+[[nodiscard]] bool inCatalogue(std::string_view marketplace, std::string_view id);
+
 // `length` characters of `alphabet` from OpenSSL RAND_bytes (keys and tokens).
 [[nodiscard]] std::string randomText(std::string_view alphabet, std::size_t length);
 

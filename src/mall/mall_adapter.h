@@ -54,6 +54,7 @@ struct SyncResult {
   std::int64_t statusCode = 0;
   std::string message;
   TimePoint syncedAt{};
+  bool retry = false;  // not answered (time ran out, rate limit, no answer): the same figure may simply go again
 };
 
 struct InvoiceItem {

@@ -61,6 +61,31 @@ mall::Outcome<std::vector<PendingUpload>> decodeUploads(std::string_view body) {
   return {std::move(out), std::nullopt};
 }
 
+mall::Outcome<std::vector<StockPush>> decodeStockPushes(std::string_view body) {
+  using Result = mall::Outcome<std::vector<StockPush>>;
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("pushes") || !doc["pushes"].is_array()) return Result::failure("invalid stock push list");
+  std::vector<StockPush> out;
+  for (const auto& p : doc["pushes"]) {
+    if (!p.is_object()) return Result::failure("invalid stock push list");
+    auto text = [&](const char* key) {
+      const auto it = p.find(key);
+      return it != p.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto id = p.find("push_id");
+    const auto quantity = p.find("quantity");
+    const auto soldOut = p.find("sold_out");
+    if (id == p.end() || !id->is_number_integer() || quantity == p.end() || !quantity->is_number_integer()) {
+      return Result::failure("invalid stock push list");
+    }
+    StockPush push{id->get<std::int64_t>(), text("m_name"), text("gid"), text("goid"), text("mall_gid"), text("mall_opt_id"),
+                   quantity->get<std::int64_t>(), soldOut != p.end() && soldOut->is_boolean() && soldOut->get<bool>()};
+    if (push.pushId <= 0 || push.mallName.empty()) return Result::failure("invalid stock push list");
+    out.push_back(std::move(push));
+  }
+  return {std::move(out), std::nullopt};
+}
+
 IntakeClient::IntakeClient(std::string cloudBaseURL, WorkerTimings timings, HttpClientFactory clients,
                            WorkerLogFn log)
     : cloudBaseURL_(std::move(cloudBaseURL)), timings_(timings), clients_(std::move(clients)), log_(std::move(log)) {}
@@ -122,17 +147,49 @@ HandOverAnswer IntakeClient::postOrderTexts(const util::Context& ctx, const std:
   return {lastError, std::nullopt};
 }
 
-mall::Outcome<std::vector<PendingUpload>> IntakeClient::fetchInvoiceUploads(const util::Context& ctx) const {
-  using Result = mall::Outcome<std::vector<PendingUpload>>;
+namespace {
+
+// A queue of the collector as `decode` reads it; a cloud without the route has an empty one.
+template <typename Lines>
+mall::Outcome<Lines> queueOf(const mall::Outcome<std::optional<std::string>>& body,
+                             mall::Outcome<Lines> (*decode)(std::string_view)) {
+  if (!body.ok()) return mall::Outcome<Lines>::failure(*body.error);
+  if (!body.value) return {};
+  return decode(*body.value);
+}
+
+}  // namespace
+
+mall::Outcome<std::optional<std::string>> IntakeClient::collectorRead(const util::Context& ctx,
+                                                                     const std::string& path) const {
+  using Result = mall::Outcome<std::optional<std::string>>;
   net::HttpRequest req;
   req.method = "GET";
-  req.url = cloudBaseURL_ + "/api/v1/collector/invoice-uploads";
+  req.url = cloudBaseURL_ + path;
   req.timeout = timings_.mallListTimeout;
   const net::HttpResult answer = clients_()->send(req, ctx);
   if (!answer.ok) return Result::failure(answer.error);
   if (answer.status == 404) return Result{};
   if (answer.status != 200) return Result::failure(util::format("server error (%d)", answer.status));
-  return decodeUploads(answer.body);
+  return Result{std::optional<std::string>(answer.body), std::nullopt};
+}
+
+std::optional<std::string> IntakeClient::collectorPost(const util::Context& ctx, const std::string& path,
+                                                       std::string body) const {
+  net::HttpRequest req;
+  req.method = "POST";
+  req.url = cloudBaseURL_ + path;
+  req.headers.set("Content-Type", "application/json");
+  req.body = std::move(body);
+  req.timeout = timings_.orderPostTimeout;
+  const net::HttpResult answer = clients_()->send(req, ctx);
+  if (!answer.ok) return answer.error;
+  if (answer.status != 200) return util::format("server error (%d)", answer.status);
+  return std::nullopt;
+}
+
+mall::Outcome<std::vector<PendingUpload>> IntakeClient::fetchInvoiceUploads(const util::Context& ctx) const {
+  return queueOf(collectorRead(ctx, "/api/v1/collector/invoice-uploads"), decodeUploads);
 }
 
 std::optional<std::string> IntakeClient::postUploadResults(const util::Context& ctx,
@@ -141,16 +198,18 @@ std::optional<std::string> IntakeClient::postUploadResults(const util::Context& 
   for (const auto& r : results) {
     list.push_back({{"order_id", r.orderId}, {"tracking_number", r.trackingNumber}, {"state", r.state}, {"message", r.message}});
   }
-  net::HttpRequest req;
-  req.method = "POST";
-  req.url = cloudBaseURL_ + "/api/v1/collector/invoice-results";
-  req.headers.set("Content-Type", "application/json");
-  req.body = nlohmann::json{{"results", list}}.dump();
-  req.timeout = timings_.orderPostTimeout;
-  const net::HttpResult answer = clients_()->send(req, ctx);
-  if (!answer.ok) return answer.error;
-  if (answer.status != 200) return util::format("server error (%d)", answer.status);
-  return std::nullopt;
+  return collectorPost(ctx, "/api/v1/collector/invoice-results", nlohmann::json{{"results", list}}.dump());
+}
+
+mall::Outcome<std::vector<StockPush>> IntakeClient::fetchStockPushes(const util::Context& ctx) const {
+  return queueOf(collectorRead(ctx, "/api/v1/collector/stock-pushes"), decodeStockPushes);
+}
+
+std::optional<std::string> IntakeClient::postStockResults(const util::Context& ctx,
+                                                          const std::vector<StockPushResult>& results) const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& r : results) list.push_back({{"push_id", r.pushId}, {"state", r.state}, {"message", r.message}});
+  return collectorPost(ctx, "/api/v1/collector/stock-results", nlohmann::json{{"results", list}}.dump());
 }
 
 }  // namespace worker

@@ -1,6 +1,6 @@
 // The worker's calls to the cloud server: the active mall accounts at the start of a cycle, the order
-// hand-over at its end, and in live mode the tracking numbers to send to the marketplaces and their
-// results. None carries a token or any other credential.
+// hand-over at its end, and in live mode the stock figures and tracking numbers to send to the
+// marketplaces and their results. None carries a token or any other credential.
 #pragma once
 
 #include <functional>
@@ -52,8 +52,30 @@ struct UploadResult {
   std::string message;
 };
 
+// One stock figure the cloud wants published at a marketplace listing.
+struct StockPush {
+  std::int64_t pushId = 0;  // "push_id": names this figure; a newer one of the listing gets another
+  std::string mallName;     // "m_name": the account
+  std::string gid;
+  std::string goid;
+  std::string mallGid;      // "mall_gid": the marketplace's product id
+  std::string mallOptId;    // "mall_opt_id": the marketplace's option id
+  std::int64_t quantity = 0;
+  bool soldOut = false;     // "sold_out": stop the sale
+};
+
+// What became of one: "SENT", "FAILED" (refused: offered again after a wait) or "PENDING" (not
+// answered: offered again next cycle), with why.
+struct StockPushResult {
+  std::int64_t pushId = 0;
+  std::string state;
+  std::string message;
+};
+
 // Reads {"uploads":[...]}; an unreadable answer is an error.
 [[nodiscard]] mall::Outcome<std::vector<PendingUpload>> decodeUploads(std::string_view body);
+// Reads {"pushes":[...]}; an unreadable answer is an error.
+[[nodiscard]] mall::Outcome<std::vector<StockPush>> decodeStockPushes(std::string_view body);
 
 class IntakeClient {
  public:
@@ -79,8 +101,21 @@ class IntakeClient {
   // POST /api/v1/collector/invoice-results; the error text when the cloud did not take them.
   [[nodiscard]] std::optional<std::string> postUploadResults(const util::Context& ctx,
                                                              const std::vector<UploadResult>& results) const;
+  // GET /api/v1/collector/stock-pushes: the figures due now. A cloud without the route (404) has
+  // none.
+  [[nodiscard]] mall::Outcome<std::vector<StockPush>> fetchStockPushes(const util::Context& ctx) const;
+  // POST /api/v1/collector/stock-results; the error text when the cloud did not take them.
+  [[nodiscard]] std::optional<std::string> postStockResults(const util::Context& ctx,
+                                                            const std::vector<StockPushResult>& results) const;
 
  private:
+  // A GET of the collector's queues: the body of a 200 answer, nullopt when the cloud lacks the route (404).
+  [[nodiscard]] mall::Outcome<std::optional<std::string>> collectorRead(const util::Context& ctx,
+                                                                        const std::string& path) const;
+  // A POST of results: nullopt on 200, else why not.
+  [[nodiscard]] std::optional<std::string> collectorPost(const util::Context& ctx, const std::string& path,
+                                                         std::string body) const;
+
   std::string cloudBaseURL_;
   WorkerTimings timings_;
   HttpClientFactory clients_;

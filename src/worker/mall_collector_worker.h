@@ -80,6 +80,9 @@ class MallCollectorWorker {
   void logDroppedConfirms(std::size_t dropped);
   // One line per live account whose fetch failed, after the cycle's answered line.
   void logLiveFailures(const std::vector<MallResult>& results);
+  // Live mode: the stock figures the cloud queued out through the live accounts, results back; the
+  // number of figures the marketplaces took.
+  std::int64_t pushStock(const util::Context& ctx, const std::vector<mall::Mall>& malls);
   // Live mode: the cloud's pending tracking numbers out through the live accounts, results back.
   void sendInvoices(const util::Context& ctx, const std::vector<mall::Mall>& malls);
   // Closes cycle `cycleId`: `failure` is empty when it went through, else why it failed.

@@ -226,9 +226,10 @@ void MallCollectorWorker::executeSyncCycle() {
 
   if (prod) {
     // The simulated accounts' sample pushes, counted whatever they answered, and after a failed
-    // hand-over too.
+    // hand-over too; the live accounts' figures only as far as their marketplaces took them.
+    const std::int64_t published = pushStock(cycleCtx, malls);
     std::unique_lock lock(mu_);
-    fields_.stockUpdated += 3 * data.okSimulatedMalls;
+    fields_.stockUpdated += 3 * data.okSimulatedMalls + published;
   }
   if (prod) sendInvoices(cycleCtx, malls);
   finishCycle(cycleId, started, failure);

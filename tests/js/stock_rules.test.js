@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ASSORT_SAMPLE, assortListEndpoint, commaParts, firstKeyword, isSoldOut, missingSizes, newAssortRule, parseStockInput,
-  soldOutDoneNotice, soldOutJob, stockListEndpoint, stockRows,
+  soldOutDoneNotice, soldOutJob, stockListEndpoint, stockPushNote, stockPushWhat, stockRows,
 } from '../../ui/core/stock_rules.js';
 import { latestOnly } from '../../ui/core/latest_only.js';
 
@@ -108,4 +108,18 @@ test('forced sell-out notice counts the products the cloud changed and names the
     { data: {}, test: false, want: { text: done(2), isError: false } },
   ];
   for (const c of cases) assert.deepEqual(soldOutDoneNotice(['A1', 'B2'], c.data, c.test), c.want, JSON.stringify(c));
+});
+
+test('stock lines not yet at their marketplace: waiting or refused, and what they ask', () => {
+  const cases = [
+    { push: { state: 'PENDING', message: '' }, want: { label: '마켓 반영 대기', tone: 'warning', detail: '' } },
+    { name: 'not answered last time: the reason stays visible',
+      push: { state: 'PENDING', message: '쿠팡: 시간 안에 보내지 못했습니다.' },
+      want: { label: '마켓 반영 대기', tone: 'warning', detail: '쿠팡: 시간 안에 보내지 못했습니다.' } },
+    { push: { state: 'FAILED', message: 'm', attempts: 1 }, want: { label: '마켓 반영 실패', tone: 'danger', detail: 'm' } },
+    { push: { state: 'FAILED', message: 'm', attempts: 3 }, want: { label: '마켓 반영 실패 (3회)', tone: 'danger', detail: 'm' } },
+  ];
+  for (const c of cases) assert.deepEqual(stockPushNote(c.push), c.want, c.name ?? JSON.stringify(c.push));
+  assert.equal(stockPushWhat({ sold_out: true, quantity: 0 }), '판매중지 (품절)');
+  assert.equal(stockPushWhat({ sold_out: false, quantity: 1200 }), '재고 1,200개');
 });

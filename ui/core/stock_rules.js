@@ -192,3 +192,28 @@ export const optionStockDoneText = (goid, stock) => `옵션(${goid}) 재고가 $
  */
 export const optionStockTestText = (goid, stock) =>
   `TEST 모드: 옵션(${goid}) 재고 ${stock}개 변경이 기록되었습니다. 실재고는 바뀌지 않았습니다 (PROD 모드에서만 반영).`;
+
+/** The cloud's list of stock lines that have not reached their marketplace yet. */
+export const STOCK_PUSHES_ENDPOINT = '/api/v1/erp/stock/mall-pushes';
+
+/**
+ * How a stock line that has not reached its marketplace shows: waiting for the collecting PC, or
+ * refused, with the marketplace's answer as the PC reported it.
+ * @param {{state?: string, message?: string, attempts?: number}} push
+ * @returns {{label: string, tone: 'warning'|'danger', detail: string}}
+ */
+export function stockPushNote(push) {
+  const detail = push.message ?? '';
+  if (push.state === 'FAILED') {
+    const tries = num(push.attempts);
+    return { label: tries > 1 ? `마켓 반영 실패 (${tries}회)` : '마켓 반영 실패', tone: 'danger', detail };
+  }
+  return { label: '마켓 반영 대기', tone: 'warning', detail };
+}
+
+/**
+ * What the line asks of its marketplace.
+ * @param {{sold_out?: boolean, quantity?: number}} push
+ * @returns {string}
+ */
+export const stockPushWhat = (push) => (push.sold_out ? '판매중지 (품절)' : `재고 ${num(push.quantity).toLocaleString('ko-KR')}개`);

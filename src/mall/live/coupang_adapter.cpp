@@ -108,6 +108,13 @@ std::string messageOf(std::string_view body) {
   return textAt(v, "message").value_or("");
 }
 
+// What to name a refused answer by: its "code" when it has one other than success, else its status.
+std::string answerCode(const net::HttpResult& answer) {
+  const std::string code = codeText(memberOf(parseJson(answer.body), "code"));
+  if (!code.empty() && code != "SUCCESS") return code;
+  return "HTTP " + std::to_string(answer.status);
+}
+
 // The Coupang order number of a line's "<orderId>-<vendorItemId>".
 std::string orderIdOf(const std::string& mallOrderID) { return mallOrderID.substr(0, mallOrderID.find('-')); }
 
@@ -271,9 +278,7 @@ Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Conte
     for (const auto& path : paths) {
       const CallOutcome c = send(ctx, account, CallKind::Write, "PUT", path, "", "");
       if (c.kind != CallOutcome::Kind::Answered) {
-        r.success = false;
-        r.statusCode = c.answer.status;
-        r.message = itemErrorText(kCoupangName, unansweredWriteFault(c));
+        markUnanswered(r, kCoupangName, c);
         break;
       }
       r.statusCode = c.answer.status;
@@ -284,7 +289,7 @@ Outcome<std::vector<SyncResult>> CoupangLiveAdapter::syncStock(const util::Conte
       }
       if (c.answer.status != 200 || textAt(parseJson(c.answer.body), "code") != "SUCCESS") {
         r.success = false;
-        r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+        r.message = refusalText(kCoupangName, LineRefusal::Other, answerCode(c.answer));
         break;
       }
     }
@@ -345,12 +350,20 @@ Outcome<std::vector<InvoiceResult>> CoupangLiveAdapter::uploadInvoices(const uti
     // Every box of the order must say it succeeded.
     const auto answer = parseJson(c.answer.body);
     std::set<std::string> succeeded;
+    std::string refusedCode;  // the first failing box's result code
     for (const auto& entry : memberOf(memberOf(answer, "data"), "responseList")) {
       const auto box = exactIdAt(entry, "shipmentBoxId");
-      if (box && memberOf(entry, "succeed") == true) succeeded.insert(*box);
+      if (box && memberOf(entry, "succeed") == true) {
+        succeeded.insert(*box);
+      } else if (refusedCode.empty()) {
+        refusedCode = textAt(entry, "resultCode").value_or("");
+      }
     }
     r.success = c.answer.status == 200 && std::includes(succeeded.begin(), succeeded.end(), boxes.begin(), boxes.end());
-    if (!r.success) r.message = itemErrorText(kCoupangName, ItemFault::Refused);
+    if (!r.success) {
+      if (refusedCode.empty()) refusedCode = answerCode(c.answer);
+      r.message = refusalText(kCoupangName, coupangRefusal(refusedCode), refusedCode);
+    }
     results.push_back(std::move(r));
   }
   return Result{std::move(results), std::nullopt};

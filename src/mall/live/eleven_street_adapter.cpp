@@ -131,6 +131,13 @@ bool writeAccepted(const net::HttpResult& answer, MarketFault& fault) {
   return false;
 }
 
+// The refusal of a write that was not accepted, named by its result code or else its status.
+std::string refusedWriteText(const net::HttpResult& answer) {
+  const auto value = answer.status == 200 ? resultCodeOf(answer.body) : std::nullopt;
+  return refusalText(kElevenStreetName, LineRefusal::Other,
+                     value ? std::to_string(*value) : "HTTP " + std::to_string(answer.status));
+}
+
 // A path segment of the confirm call: letters and digits only.
 bool pathWord(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -283,8 +290,7 @@ Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::
       });
       r.statusCode = c.answer.status;
       if (c.kind != CallOutcome::Kind::Answered) {
-        r.success = false;
-        r.message = itemErrorText(kElevenStreetName, unansweredWriteFault(c));
+        markUnanswered(r, kElevenStreetName, c);
         break;
       }
       MarketFault fault = MarketFault::Unreadable;
@@ -293,7 +299,7 @@ Outcome<std::vector<SyncResult>> ElevenStreetLiveAdapter::syncStock(const util::
           return Result::failure(marketErrorText(kElevenStreetName, fault));
         }
         r.success = false;
-        r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+        r.message = refusedWriteText(c.answer);
         break;
       }
     }
@@ -345,7 +351,7 @@ Outcome<std::vector<InvoiceResult>> ElevenStreetLiveAdapter::uploadInvoices(cons
                          fault == MarketFault::IpNotAllowed)) {
         return Result::failure(marketErrorText(kElevenStreetName, fault));
       }
-      if (!r.success) r.message = itemErrorText(kElevenStreetName, ItemFault::Refused);
+      if (!r.success) r.message = refusedWriteText(c.answer);
     }
     byDelivery[delivery] = r;
     results.push_back(std::move(r));

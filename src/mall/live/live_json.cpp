@@ -44,6 +44,12 @@ std::optional<std::string> textAt(const nlohmann::json& obj, std::string_view ke
   return v.get<std::string>();
 }
 
+std::string codeText(const nlohmann::json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return "";
+}
+
 std::optional<std::string> textOrEmptyAt(const nlohmann::json& obj, std::string_view key) {
   const auto& v = memberOf(obj, key);
   if (v.is_null()) return std::string();

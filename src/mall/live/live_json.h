@@ -23,6 +23,9 @@ namespace mall::live {
 [[nodiscard]] std::optional<std::string> textAt(const nlohmann::json& obj, std::string_view key);
 [[nodiscard]] std::optional<std::string> textOrEmptyAt(const nlohmann::json& obj, std::string_view key);
 
+// A code as a marketplace gives it, a text or a whole number, as text; "" for anything else.
+[[nodiscard]] std::string codeText(const nlohmann::json& v);
+
 // The member, or null when `obj` is not an object or lacks it.
 [[nodiscard]] const nlohmann::json& memberOf(const nlohmann::json& obj, std::string_view key);
 

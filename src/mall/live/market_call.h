@@ -40,6 +40,14 @@ inline void markUnanswered(InvoiceResult& r, std::string_view market, const Call
   r.retry = fault == ItemFault::NotReached;
 }
 
+// A stock line whose call got no answer. Setting a figure again does no harm, so it may always go again.
+inline void markUnanswered(SyncResult& r, std::string_view market, const CallOutcome& c) {
+  r.success = false;
+  r.statusCode = c.answer.status;
+  r.message = itemErrorText(market, unansweredWriteFault(c));
+  r.retry = true;
+}
+
 class MarketCaller {
  public:
   MarketCaller(const LiveSettings& settings, double callsPerSecond);

@@ -64,4 +64,77 @@ std::string itemErrorText(std::string_view market, ItemFault fault) {
   return text;
 }
 
+std::string refusalText(std::string_view market, LineRefusal why, std::string_view marketCode) {
+  std::string text;
+  switch (why) {
+    case LineRefusal::Other:
+      text = itemErrorText(market, ItemFault::Refused);
+      break;
+    case LineRefusal::DuplicateTracking:
+      text = std::string(market) + ": 이미 사용된 송장번호라서 마켓이 받지 않았습니다. 송장번호를 확인해 주세요.";
+      break;
+    case LineRefusal::InvalidTracking:
+      text = std::string(market) + ": 택배사의 송장번호 형식과 맞지 않아 마켓이 받지 않았습니다. 택배사와 송장번호를 확인해 주세요.";
+      break;
+    case LineRefusal::OrderCancelled:
+      text = std::string(market) + ": 취소되었거나 취소 요청 중인 주문이어서 발송 처리되지 않았습니다. 클레임을 확인해 주세요.";
+      break;
+    case LineRefusal::WrongState:
+      text = std::string(market) +
+             ": 발송 처리할 수 있는 주문 상태가 아닙니다 (이미 발송되었거나 발주 확인 전). 판매자센터에서 주문 상태를 확인해 주세요.";
+      break;
+    case LineRefusal::CourierRefused:
+      text = std::string(market) + ": 마켓이 택배사 코드를 받지 않았습니다. 택배사를 확인해 주세요.";
+      break;
+    case LineRefusal::NotFound:
+      text = std::string(market) + ": 마켓에서 이 주문이나 상품을 찾을 수 없습니다. 판매자센터에서 연동 정보를 확인해 주세요.";
+      break;
+  }
+  if (!marketCode.empty()) text.append(" (마켓 코드: ").append(marketCode).append(")");
+  return text;
+}
+
+namespace {
+
+struct RefusalCode {
+  std::string_view code;
+  LineRefusal why;
+};
+
+template <std::size_t N>
+LineRefusal refusalOf(const RefusalCode (&table)[N], std::string_view code) {
+  for (const auto& e : table) {
+    if (e.code == code) return e.why;
+  }
+  return LineRefusal::Other;
+}
+
+}  // namespace
+
+LineRefusal coupangRefusal(std::string_view resultCode) {
+  static constexpr RefusalCode kCodes[] = {
+      {"DUPLICATE_INVOICE_NUMBER", LineRefusal::DuplicateTracking},
+      {"INVALID_INVOICE_NUMBER", LineRefusal::InvalidTracking},
+      {"ORDER_DELIVERY_CANCELED", LineRefusal::OrderCancelled},
+      {"ORDER_DELIVERY_CANCELED_HOLDING_FOR_CANCEL", LineRefusal::OrderCancelled},
+      {"ORDER_DELIVERY_PARTIAL_STOP_REQUESTED", LineRefusal::OrderCancelled},
+      {"INVALID_STATUS", LineRefusal::WrongState},
+      {"NOT_ALLOW_INVOICE_NUMBER_RE_UPLOAD", LineRefusal::WrongState},
+      {"NOT_FOUND_SHIPMENT_BOX", LineRefusal::NotFound},
+      {"NOT_FOUND_VENDOR_ITEM", LineRefusal::NotFound},
+      {"NOT_FOUND_INVOICE_NUMBER", LineRefusal::NotFound},
+  };
+  return refusalOf(kCodes, resultCode);
+}
+
+LineRefusal naverRefusal(std::string_view code) {
+  static constexpr RefusalCode kCodes[] = {
+      {"104121", LineRefusal::DuplicateTracking}, {"104122", LineRefusal::InvalidTracking},
+      {"104118", LineRefusal::CourierRefused},    {"104119", LineRefusal::CourierRefused},
+      {"100001", LineRefusal::NotFound},          {"105306", LineRefusal::WrongState},
+      {"104442", LineRefusal::WrongState},
+  };
+  return refusalOf(kCodes, code);
+}
+
 }  // namespace mall::live

@@ -36,6 +36,25 @@ enum class ItemFault {
 
 [[nodiscard]] std::string itemErrorText(std::string_view market, ItemFault fault);
 
+// What a marketplace's refusal of one line means, for the refusals staff can act on.
+enum class LineRefusal {
+  Other,              // no code this program knows: the general refusal text
+  DuplicateTracking,  // the tracking number is already used for another order
+  InvalidTracking,    // the tracking number does not fit the courier
+  OrderCancelled,     // cancelled, or a cancellation is pending
+  WrongState,         // already shipped, or not yet confirmed
+  CourierRefused,     // the courier code was not taken
+  NotFound,           // the order, product or option is unknown to the marketplace
+};
+
+// The refusal in Korean, followed by the marketplace's code (never its message) when there is one,
+// so support can look it up.
+[[nodiscard]] std::string refusalText(std::string_view market, LineRefusal why, std::string_view marketCode);
+// Coupang's per-box result codes of the tracking-number call.
+[[nodiscard]] LineRefusal coupangRefusal(std::string_view resultCode);
+// Naver's per-order failure codes.
+[[nodiscard]] LineRefusal naverRefusal(std::string_view code);
+
 inline constexpr std::string_view kCoupangName = "쿠팡";
 inline constexpr std::string_view kNaverName = "스마트스토어";
 inline constexpr std::string_view kElevenStreetName = "11번가";

@@ -296,19 +296,22 @@ Outcome<std::vector<SyncResult>> NaverLiveAdapter::syncStock(const util::Context
     const CallOutcome c = call(ctx, account, CallKind::Write, "PUT",
                                "/external/v1/products/origin-products/" + product + "/option-stock", body, fault);
     if (fault) return Result::failure(marketErrorText(kNaverName, *fault));
-    ItemFault itemFault = ItemFault::Refused;
-    bool ok = false;
-    if (c.kind != CallOutcome::Kind::Answered) {
-      itemFault = unansweredWriteFault(c);
-    } else if (c.answer.status == 401 || c.answer.status == 403) {
+    if (c.kind == CallOutcome::Kind::Answered && (c.answer.status == 401 || c.answer.status == 403)) {
       return Result::failure(marketErrorText(kNaverName, naverFault(c.answer.status, c.answer.body)));
-    } else {
-      ok = c.answer.status == 200;
     }
     for (const std::size_t i : lines) {
-      results[i].success = ok;
-      results[i].statusCode = c.answer.status;
-      if (!ok) results[i].message = itemErrorText(kNaverName, itemFault);
+      SyncResult& r = results[i];
+      if (c.kind != CallOutcome::Kind::Answered) {
+        markUnanswered(r, kNaverName, c);
+        continue;
+      }
+      r.statusCode = c.answer.status;
+      r.success = c.answer.status == 200;
+      if (!r.success) {
+        std::string code = codeText(memberOf(parseJson(c.answer.body), "code"));
+        if (code.empty()) code = "HTTP " + std::to_string(c.answer.status);
+        r.message = refusalText(kNaverName, c.answer.status == 404 ? LineRefusal::NotFound : LineRefusal::Other, code);
+      }
     }
   }
   return Result{std::move(results), std::nullopt};
@@ -352,7 +355,8 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
     if (c.kind == CallOutcome::Kind::Answered && (c.answer.status == 401 || c.answer.status == 403)) {
       return Result::failure(marketErrorText(kNaverName, naverFault(c.answer.status, c.answer.body)));
     }
-    std::set<std::string> succeeded, failed;
+    std::set<std::string> succeeded;
+    std::map<std::string, std::string> failed;  // product order id -> the marketplace's code
     if (c.kind == CallOutcome::Kind::Answered && c.answer.status == 200) {
       // HTTP 200 may still carry failures: each product order is judged by the lists.
       const auto answer = parseJson(c.answer.body);
@@ -361,7 +365,7 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
         if (auto s = exactId(id)) succeeded.insert(*s);
       }
       for (const auto& info : memberOf(data, "failProductOrderInfos")) {
-        if (auto s = exactIdAt(info, "productOrderId")) failed.insert(*s);
+        if (auto s = exactIdAt(info, "productOrderId")) failed[*s] = codeText(memberOf(info, "code"));
       }
     }
     for (std::size_t k = at; k < end; ++k) {
@@ -371,7 +375,9 @@ Outcome<std::vector<InvoiceResult>> NaverLiveAdapter::uploadInvoices(const util:
       } else if (c.kind != CallOutcome::Kind::Answered) {
         markUnanswered(r, kNaverName, c);
       } else {
-        r.message = itemErrorText(kNaverName, ItemFault::Refused);
+        const auto f = failed.find(r.mallOrderID);
+        const std::string code = f != failed.end() ? f->second : "HTTP " + std::to_string(c.answer.status);
+        r.message = refusalText(kNaverName, naverRefusal(code), code);
       }
     }
   }

@@ -190,3 +190,33 @@ test('assortment check finds broken assortments and rules are kept locally', asy
   await expect(stock.ruleRows).toHaveCount(4);
   expect((await readLocalState(request)).assortRules).toHaveLength(4);
 });
+
+test('stock lines for the marketplaces wait on the stock screen, then show what each marketplace said', async ({ page, loginPage, request }) => {
+  // A product the live accounts list: its sell-out goes to each of their marketplaces.
+  const listing = (await (await request.get(`${CLOUD_URL}/__devcloud/received`)).json()).mall_listings[0];
+  const stock = await loggedIn(page, loginPage, 'PROD');
+  await stock.open('stock-current');
+  await stock.searchStock(listing.gid);
+  await stock.tick(listing.gid);
+  await stock.askForcedSellOut();
+  await stock.answerConfirmation(true);
+  const lines = page.locator('#scPushBody tr', { hasText: listing.gid });
+  await expect(lines).toHaveCount(3);
+  await expect(lines.first()).toContainText('마켓 반영 대기');
+  await expect(lines.first()).toContainText('판매중지 (품절)');
+
+  // The collecting workstation reports: Coupang refused, the others took it.
+  const due = (await (await request.get(`${CLOUD_URL}/api/v1/collector/stock-pushes`)).json()).pushes
+    .filter((/** @type {any} */ p) => p.goid === listing.goid);
+  expect(due).toHaveLength(3);
+  const refusal = '쿠팡: 마켓에서 이 주문이나 상품을 찾을 수 없습니다. 판매자센터에서 연동 정보를 확인해 주세요. (마켓 코드: 400)';
+  const results = due.map((/** @type {any} */ p) => (p.m_name === '쿠팡 실연동'
+    ? { push_id: p.push_id, state: 'FAILED', message: refusal }
+    : { push_id: p.push_id, state: 'SENT', message: '' }));
+  expect((await request.post(`${CLOUD_URL}/api/v1/collector/stock-results`, { data: { results } })).status()).toBe(200);
+  await page.locator('[data-action="sc-pushes-refresh"]').click();
+  await expect(lines).toHaveCount(1);
+  await expect(lines).toContainText('쿠팡 실연동');
+  await expect(lines).toContainText('마켓 반영 실패');
+  await expect(lines).toContainText(refusal);
+});

@@ -7,7 +7,8 @@ import { num } from '../../core/sales_rules.js';
 import { erp, inferWhClient, page } from '../../core/state.js';
 import { latestOnly } from '../../core/latest_only.js';
 import {
-  isSoldOut, soldOutConfirmText, soldOutDoneNotice, soldOutJob, stockListEndpoint, stockRows,
+  isSoldOut, soldOutConfirmText, soldOutDoneNotice, soldOutJob, STOCK_PUSHES_ENDPOINT, stockListEndpoint, stockPushNote,
+  stockPushWhat, stockRows,
 } from '../../core/stock_rules.js';
 import { switchErpMenu } from '../sidebar.js';
 import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
@@ -18,6 +19,7 @@ import { selection } from './selection.js';
 
 const HEADERS = ['자체상품코드', '물류처코드', '브랜드', '상품명', '옵션수', '매핑몰수', '현재 총재고', '상태', '단품상세'];
 const GROUP = 'stock-current';
+const PUSH_HEADERS = ['쇼핑몰', '자체상품코드', '상품명 / 옵션', '보낼 내용', '마켓 반영', '마켓의 답'];
 const STOCK_CHOICES = [['ALL', '재고 전체'], ['IN_STOCK', '재고 있음(>0)'], ['OUT_OF_STOCK', '품절 (0)']];
 
 const screen = { live: () => false };
@@ -57,8 +59,35 @@ export async function renderStockCurrent(host) {
       <div class="panel-head"><h2>📦 단품·물류처별 현재재고 및 전몰 강제품절 관리</h2>${badgeHtml('품절 확인 시 개별 수정 없이 전 쇼핑몰 재고 0 일괄 송신', 'danger')}</div>
       ${table}
     </div>
+    <div class="glass-panel">
+      <div class="panel-head"><h3>🔁 쇼핑몰 재고 반영 대기·실패</h3><button type="button" class="btn btn-small" data-action="sc-pushes-refresh">새로고침</button></div>
+      <p class="help-text">실서버 모드에서 바꾼 재고와 강제품절은 수집 PC가 마켓에 반영합니다. 아직 반영되지 않았거나 마켓이 거절한 줄만 보이며, 거절된 줄은 잠시 뒤 다시 보냅니다.</p>
+      ${tableHtml({ headers: PUSH_HEADERS, bodyId: 'scPushBody', maxHeight: 320 })}
+    </div>
   </div>`;
-  await loadStock();
+  await Promise.all([loadStock(), loadPushes()]);
+}
+
+// Only the latest load of the marketplace lines draws.
+const latestPushes = latestOnly();
+
+/** The stock lines that wait for their marketplace or were refused, with the marketplace's answer. */
+async function loadPushes() {
+  const guard = latestPushes(screen.live);
+  const pushes = await readCloudList(STOCK_PUSHES_ENDPOINT, 'pushes');
+  if (!guard()) return;
+  const failed = pushes === null;
+  drawInto(guard, 'scPushBody', tableBodyHtml(pushes ?? [], (p) => {
+    const note = stockPushNote(p);
+    return `<tr data-goid="${e(p.goid)}">
+      <td>${badgeHtml(p.m_name, 'dept')}</td>
+      <td class="nowrap"><strong>${e(p.gid)}</strong></td>
+      <td>${e(p.gname)}${p.goption ? ` / ${e(p.goption)}` : ''}</td>
+      <td class="nowrap">${e(stockPushWhat(p))}</td>
+      <td>${badgeHtml(note.label, note.tone)}</td>
+      <td>${e(note.detail || '-')}</td>
+    </tr>`;
+  }, { colspan: PUSH_HEADERS.length, emptyText: failed ? '마켓 반영 목록을 불러오지 못했습니다.' : '반영을 기다리거나 거절된 재고가 없습니다.' }));
 }
 
 async function loadStock() {
@@ -108,9 +137,10 @@ async function forceSoldOut() {
   } else {
     noticeStep({ what: '전몰 강제품절', successText: '', cloud, localSaved });
   }
-  await loadStock();
+  await Promise.all([loadStock(), loadPushes()]);
 }
 
 onAction('click', 'sc-search', () => loadStock());
+onAction('click', 'sc-pushes-refresh', () => loadPushes());
 onAction('click', 'sc-soldout', () => forceSoldOut());
 onAction('click', 'sc-inspect', (el) => inspectSingleOption(el.dataset.gid ?? ''));

@@ -22,6 +22,7 @@ using live_test::FakeMarket;
 using live_test::FakeTime;
 using live_test::wallNow;
 using mall::live::ItemFault;
+using mall::live::LineRefusal;
 using mall::live::MarketFault;
 
 
@@ -74,9 +75,13 @@ TEST(LiveCoupangWrites, stockLinesSetQuantityOrStopTheSale) {
   EXPECT_TRUE(r[0].success);
   EXPECT_TRUE(r[1].success);
   EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::MissingId));
-  EXPECT_EQ(r[3].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::Refused));
+  // A refusal is named by the marketplace's code, never its words; it is not simply sent again.
+  EXPECT_EQ(r[3].message, mall::live::refusalText(mall::live::kCoupangName, LineRefusal::Other, "ERROR"));
   EXPECT_EQ(r[3].statusCode, 400);
+  EXPECT_FALSE(r[3].retry);
+  // A figure that got no answer may go again: setting it twice does no harm.
   EXPECT_EQ(r[4].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::MayHaveLanded));
+  EXPECT_TRUE(r[4].retry);
   EXPECT_EQ(r[0].gid, "G1");
   EXPECT_EQ(r[0].mallGID, "P1");
   // Every write is signed over its own path.
@@ -96,11 +101,13 @@ TEST(LiveNaverWrites, stockGoesOnePutPerProductWithItsOptions) {
   f.market->serve(200, R"({"access_token":"tok","expires_in":10800})");
   f.market->serve(200, "{}");
   f.market->serve(500, "");
+  f.market->serve(404, R"({"code":"NotFound","message":"상품을 찾을 수 없습니다."})");
   const auto result = f.adapter->syncStock(util::Context::background(), keyed(),
                                            {stock("G1", "100", "11", 5), stock("G2", "100", "12", 9, true),
-                                            stock("G3", "200", "21", 3), stock("G4", "x", "1", 1)});
+                                            stock("G3", "200", "21", 3), stock("G4", "x", "1", 1),
+                                            stock("G5", "300", "31", 2)});
   ASSERT_TRUE(result.ok()) << *result.error;
-  ASSERT_EQ(f.market->requests.size(), 3u);
+  ASSERT_EQ(f.market->requests.size(), 4u);
   EXPECT_EQ(f.market->requests[1].method, "PUT");
   EXPECT_EQ(live_test::pathOf(f.market->requests[1].url), "/external/v1/products/origin-products/100/option-stock");
   EXPECT_EQ(f.market->requests[1].body,
@@ -110,7 +117,10 @@ TEST(LiveNaverWrites, stockGoesOnePutPerProductWithItsOptions) {
   EXPECT_TRUE(r[1].success);
   EXPECT_FALSE(r[2].success);
   EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kNaverName, ItemFault::MayHaveLanded));
+  EXPECT_TRUE(r[2].retry);
   EXPECT_EQ(r[3].message, mall::live::itemErrorText(mall::live::kNaverName, ItemFault::MissingId));
+  EXPECT_EQ(r[4].message, mall::live::refusalText(mall::live::kNaverName, LineRefusal::NotFound, "NotFound"));
+  EXPECT_FALSE(r[4].retry);
 }
 
 TEST(LiveNaverWrites, dispatchGoesInBatchesOfThirtyAndIsJudgedPerOrder) {
@@ -138,7 +148,7 @@ TEST(LiveNaverWrites, dispatchGoesInBatchesOfThirtyAndIsJudgedPerOrder) {
   EXPECT_EQ(nlohmann::json::parse(f.market->requests[2].body)["dispatchProductOrders"].size(), 1u);
   const auto& r = result.value;
   EXPECT_FALSE(r[0].success);
-  EXPECT_EQ(r[0].message, mall::live::itemErrorText(mall::live::kNaverName, ItemFault::Refused));
+  EXPECT_EQ(r[0].message, mall::live::refusalText(mall::live::kNaverName, LineRefusal::DuplicateTracking, "104121"));
   for (std::size_t i = 1; i <= 30; ++i) EXPECT_TRUE(r[i].success) << i << " " << r[i].message;
   EXPECT_EQ(r[31].message, mall::live::itemErrorText(mall::live::kNaverName, ItemFault::MissingId));
 }
@@ -168,7 +178,7 @@ TEST(LiveElevenStreetWrites, stockBodyIsEucKrXmlAndSoldOutStopsTheDisplay) {
   EXPECT_TRUE(r[0].success);
   EXPECT_TRUE(r[1].success);
   EXPECT_FALSE(r[2].success);
-  EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::Refused));
+  EXPECT_EQ(r[2].message, mall::live::refusalText(mall::live::kElevenStreetName, LineRefusal::Other, "-5"));
 }
 
 TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
@@ -222,7 +232,7 @@ TEST(LiveCoupangWrites, invoicesCarryEveryBoxLineKeptFromCollection) {
   EXPECT_EQ(dtos[0]["estimatedShippingDate"], "");
   const auto& r = result.value;
   EXPECT_TRUE(r[0].success);
-  EXPECT_EQ(r[1].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::Refused));
+  EXPECT_EQ(r[1].message, mall::live::refusalText(mall::live::kCoupangName, LineRefusal::WrongState, "INVALID_STATUS"));
   EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kCoupangName, ItemFault::UnknownOrder));
 }
 
@@ -255,7 +265,7 @@ TEST(LiveElevenStreetWrites, dispatchIsOneCallPerDeliveryNumber) {
   const auto& r = result.value;
   EXPECT_TRUE(r[0].success);
   EXPECT_TRUE(r[1].success);
-  EXPECT_EQ(r[2].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::Refused));
+  EXPECT_EQ(r[2].message, mall::live::refusalText(mall::live::kElevenStreetName, LineRefusal::Other, "-3308"));
   EXPECT_EQ(r[3].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::MissingId));
   EXPECT_EQ(r[4].message, mall::live::itemErrorText(mall::live::kElevenStreetName, ItemFault::UnknownOrder));
 }
@@ -287,4 +297,32 @@ TEST(LiveCourierCodes, productCouriersInEachMarketplacesCodes) {
   }
   EXPECT_EQ(mall::live::unknownCourierText("11ST", "LOTTE"),
             "11번가: 이 마켓에 등록되지 않은 택배사 코드입니다 (LOTTE). 송장을 보내지 않았습니다.");
+}
+
+// The refusals staff can act on, in the marketplaces' own codes; anything else is the general text.
+TEST(LiveRefusals, marketplaceCodesBecomeTextsStaffCanActOn) {
+  using mall::live::coupangRefusal;
+  using mall::live::naverRefusal;
+  const std::vector<std::pair<std::string, LineRefusal>> coupang{
+      {"DUPLICATE_INVOICE_NUMBER", LineRefusal::DuplicateTracking},
+      {"INVALID_INVOICE_NUMBER", LineRefusal::InvalidTracking},
+      {"ORDER_DELIVERY_CANCELED", LineRefusal::OrderCancelled},
+      {"ORDER_DELIVERY_CANCELED_HOLDING_FOR_CANCEL", LineRefusal::OrderCancelled},
+      {"INVALID_STATUS", LineRefusal::WrongState},
+      {"NOT_FOUND_VENDOR_ITEM", LineRefusal::NotFound},
+      {"UNDEFINED_ERROR_OCCUR", LineRefusal::Other},
+      {"", LineRefusal::Other},
+  };
+  for (const auto& [code, why] : coupang) EXPECT_EQ(coupangRefusal(code), why) << code;
+  const std::vector<std::pair<std::string, LineRefusal>> naver{
+      {"104121", LineRefusal::DuplicateTracking}, {"104122", LineRefusal::InvalidTracking},
+      {"104119", LineRefusal::CourierRefused},    {"100001", LineRefusal::NotFound},
+      {"105306", LineRefusal::WrongState},        {"9999", LineRefusal::Other},
+  };
+  for (const auto& [code, why] : naver) EXPECT_EQ(naverRefusal(code), why) << code;
+
+  EXPECT_EQ(mall::live::refusalText(mall::live::kCoupangName, LineRefusal::DuplicateTracking, "DUPLICATE_INVOICE_NUMBER"),
+            "쿠팡: 이미 사용된 송장번호라서 마켓이 받지 않았습니다. 송장번호를 확인해 주세요. (마켓 코드: DUPLICATE_INVOICE_NUMBER)");
+  EXPECT_EQ(mall::live::refusalText(mall::live::kNaverName, LineRefusal::Other, ""),
+            mall::live::itemErrorText(mall::live::kNaverName, ItemFault::Refused));
 }
