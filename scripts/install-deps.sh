@@ -22,6 +22,8 @@ packages=(
   libxcrypt-source
   # Authenticode signing of Brimvault.exe (BRIMVAULT_SIGNING_CERT) and its test.
   osslsigncode
+  # The per-user installer package (packaging/build-msi.sh) and the tools to read one back.
+  wixl msitools
 )
 # Node.js may come from another packaging that already bundles npm; only add what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
