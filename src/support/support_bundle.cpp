@@ -137,7 +137,7 @@ void workerSection(std::string& out, const SupportInputs& in) {
                      static_cast<long long>(w.refundsCount), static_cast<long long>(w.stockUpdated)));
   field(out, "클라우드에 아직 넘기지 못한 주문", std::to_string(w.pendingOrders));
   field(out, "마지막 오류", redactLine(w.lastError, in.secrets));
-  out += util::format("-- 수집기 로그 (최근 %zu줄) --\n", worker::kWorkerLogLines);
+  out += "-- 수집기 로그 (최근 " + std::to_string(worker::kWorkerLogLines) + "줄) --\n";
   const std::size_t from = w.logs.size() > worker::kWorkerLogLines ? w.logs.size() - worker::kWorkerLogLines : 0;
   for (std::size_t i = from; i < w.logs.size(); ++i) out += redactLine(w.logs[i], in.secrets) + "\n";
 }
@@ -196,7 +196,7 @@ void filesSection(std::string& out, const SupportInputs& in) {
 }
 
 void debugLogSection(std::string& out, const SupportInputs& in) {
-  heading(out, util::format("디버그 로그 (최근 %zu줄)", kDebugLogLines));
+  heading(out, "디버그 로그 (최근 " + std::to_string(kDebugLogLines) + "줄)");
   if (!in.debugLogError.empty()) out += "읽을 수 없음: " + in.debugLogError + "\n";
   for (auto line : lastLines(in.debugLog, kDebugLogLines)) out += redactLine(line, in.secrets) + "\n";
 }
