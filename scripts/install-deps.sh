@@ -14,6 +14,8 @@ packages=(
   chromium nginx-light wrk hyperfine
   # Korean text and emoji icons in the page (make run, screenshots), as a Windows PC draws them.
   fonts-noto-cjk fonts-noto-color-emoji
+  # make screenshots: every program starts from the same moment (libfaketime).
+  faketime
   curl procps iproute2 util-linux
   # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
   # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
