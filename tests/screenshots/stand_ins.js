@@ -3,11 +3,11 @@
 // the stand-in's keys stored as `make run` stores them, so every run draws the same screens.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ADMIN_PASSWORD, DEVCLOUD_EXE, PRODUCT_EXE, STAFF_PASSWORD } from '../e2e/support/env.js';
+import { waitForPort } from '../e2e/support/servers.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const MARKETS_EXE = path.join(root, 'build/release/bin/brimvault-marketplaces');
@@ -16,25 +16,6 @@ const MARKETS_EXE = path.join(root, 'build/release/bin/brimvault-marketplaces');
 export const START_TIME = '2026-12-16 10:00:00';
 export const TIME_ZONE = 'Asia/Seoul';
 const FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
-
-/** @param {number} port */
-function listening(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => { socket.destroy(); resolve(true); });
-    socket.once('error', () => resolve(false));
-  });
-}
-
-/** @param {number} port @param {import('node:child_process').ChildProcess} child @param {string} name */
-async function waitForPort(port, child, name) {
-  for (let i = 0; i < 400; i++) {
-    if (child.exitCode !== null) throw new Error(`${name} exited with ${child.exitCode} before listening`);
-    if (await listening(port)) return;
-    await new Promise((r) => setTimeout(r, 25));
-  }
-  throw new Error(`${name} does not listen on ${port}`);
-}
 
 /** Starts all three; returns the function that stops them. */
 export async function startStandIns() {
