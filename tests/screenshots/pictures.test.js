@@ -9,6 +9,8 @@ import { SHOTS, SIZES } from './shots.js';
 
 const RAW = process.env.BRIMVAULT_SHOTS_RAW ?? 'build/screenshots/raw';
 const NOW = new Date('2026-12-16T10:00:00+09:00');
+// No blinking caret or half-run transition in a picture.
+const STILL = /** @type {const} */ ({ caret: 'hide', animations: 'disabled' });
 
 for (const width of [1440, 1280]) {
   test(`pictures at ${width}`, async ({ page }) => {
@@ -22,7 +24,7 @@ for (const width of [1440, 1280]) {
     await page.evaluate(() => document.fonts.ready);
     const shots = SHOTS.filter((s) => s.widths.includes(width));
     for (const shot of shots.filter((s) => s.menu === null)) {
-      await page.screenshot({ path: path.join(RAW, `${shot.name}-${width}.png`) });
+      await page.screenshot({ ...STILL, path: path.join(RAW, `${shot.name}-${width}.png`) });
     }
     await loginPage.logIn('superadmin', ADMIN_PASSWORD);
     await expect(workstation.view).toBeVisible();
@@ -35,7 +37,7 @@ for (const width of [1440, 1280]) {
       if (shot.ready) await page.locator(shot.ready).first().waitFor();
       await page.evaluate(() => document.fonts.ready);
       await page.evaluate(() => window.scrollTo(0, 0));
-      await page.screenshot({ path: path.join(RAW, `${shot.name}-${width}.png`) });
+      await page.screenshot({ ...STILL, path: path.join(RAW, `${shot.name}-${width}.png`) });
     }
   });
 }
