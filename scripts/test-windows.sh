@@ -340,7 +340,7 @@ msi_e2e() {
   exe="$dir/Brimvault.exe"
   state="$roaming/Brimvault"
   fail() { echo "installer: $*" >&2; exit 1; }
-  # The uninstall entries of the package's product, as "name value" lines of every matching key.
+  # The registry keys of the product's uninstall entries (Wine keeps a per-user package's under HKLM).
   entries() {
     local hive
     for hive in HKCU HKLM; do
@@ -371,7 +371,8 @@ msi_e2e() {
   [ -d "$state" ] || fail "the installed program made no state folder ($state)"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  # Ended when its port no longer answers: the upgrade then replaces a file nobody holds.
+  for _ in $(seq 1 100); do curl -fsS -o /dev/null "$base/api/local/version" 2>/dev/null || break; sleep 0.1; done
 
   wine msiexec /i "$(winepath -w "$newer")" /qn || fail "msiexec /i of the newer package ended with $?"
   key=$(entries)
