@@ -1,5 +1,5 @@
 # Thin entry points; the real steps live in scripts/.
-.PHONY: setup build run test bench fuzz clean
+.PHONY: setup build run test bench fuzz screenshots clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -20,6 +20,10 @@ bench: setup build
 # Every fuzz target for FUZZ_SECONDS (default 60) each.
 fuzz: setup
 	bash scripts/fuzz.sh
+
+# The guide pictures under docs/images/, from the real page (not part of make test).
+screenshots: setup build
+	bash tests/screenshots/run.sh
 
 clean:
 	rm -rf build

@@ -14,6 +14,8 @@ packages=(
   chromium nginx-light wrk hyperfine
   # Korean text and emoji icons in the page (make run, screenshots), as a Windows PC draws them.
   fonts-noto-cjk fonts-noto-color-emoji
+  # make screenshots: every program starts from the same moment (libfaketime).
+  faketime
   curl procps iproute2 util-linux
   # The Windows build: mingw-w64 cross compiler (POSIX threads), its binutils (windres, strip) and
   # Wine to run the cross-built tests and Brimvault.exe; GoogleTest's sources for the cross build.
@@ -22,6 +24,8 @@ packages=(
   libxcrypt-source
   # Authenticode signing of Brimvault.exe (BRIMVAULT_SIGNING_CERT) and its test.
   osslsigncode
+  # The per-user installer package (packaging/build-msi.sh) and the tools to read one back.
+  wixl msitools
 )
 # Node.js may come from another packaging that already bundles npm; only add what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

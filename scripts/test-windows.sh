@@ -122,6 +122,20 @@ configure --toolchain cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release "
   { cat "$sign/cfg.txt" >&2; exit 1; }
 grep -qF "kPinnedSigners = \"$(cat "$signed/pin_a.txt")\"" "$sign/cfg/generated/update/signer_pin.h" ||
   { echo "configure: the signed build does not pin its certificate" >&2; cat "$sign/cfg/generated/update/signer_pin.h" >&2; exit 1; }
+
+# The installer package: built by the script a release uses, which signs it as the build signs the
+# program; here through the throwaway configure tree above (signer A, no time stamp).
+echo "== windows: installer package (wixl)"
+msi=$(bash packaging/build-msi.sh "$build")
+mkdir -p "$sign/cfg/bin"
+cp "$build/bin/Brimvault.exe" "$sign/cfg/bin/Brimvault.exe"
+signedMsi=$(bash packaging/build-msi.sh "$sign/cfg")
+osslsigncode verify -CAfile "$sign/a.pem" -in "$signedMsi" >"$sign/verify.txt" 2>&1 ||
+  { cat "$sign/verify.txt" >&2; echo "installer: the signed package does not verify" >&2; exit 1; }
+if osslsigncode verify -CAfile "$sign/a.pem" -in "$msi" >/dev/null 2>&1; then
+  echo "installer: a package of an unsigned build verifies as signed" >&2; exit 1
+fi
+echo "installer: $msi built; with a certificate set it is signed and verifies"
 rm -rf "$sign"
 echo "configure: time stamp required, plain http refused in a release build, signer pinned"
 
@@ -312,6 +326,88 @@ PY
   rm -rf "$work"
   echo "update: wrong digest kept the old version; the announced build, held open for 3 s, replaced it and answers 2.3.0"
 }
+
+# The installer under Wine's msiexec, as office IT deploys it (quiet): the program lands in the
+# user's Programs folder with its Start-menu shortcut and uninstall entry, starts from there and
+# answers; a newer package replaces it (one entry, the new version); the uninstall removes the
+# program and leaves the user's state folder.
+msi_e2e() {
+  local msi=$1 newer=$2 built=$3 base=http://127.0.0.1:18583
+  local local_app roaming dir exe state
+  local_app=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+  roaming=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+  dir="$local_app/Programs/Brimvault"
+  exe="$dir/Brimvault.exe"
+  state="$roaming/Brimvault"
+  fail() { echo "installer: $*" >&2; exit 1; }
+  # The registry keys of the product's uninstall entries (Wine keeps a per-user package's under HKLM).
+  entries() {
+    local hive
+    for hive in HKCU HKLM; do
+      wine reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null | tr -d '\r' |
+        awk '/^HKEY/ {key=$0} /DisplayName.*Brimvault WorkStation/ {print key}'
+    done | sort -u
+  }
+  entry_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n {$1=""; $2=""; sub(/^ +/, ""); print}'; }
+
+  wine msiexec /i "$(winepath -w "$msi")" /qn || fail "msiexec /i ended with $?"
+  [ -f "$exe" ] || fail "no $exe after the install"
+  cmp -s "$exe" "$built" || fail "the installed program is not the build's"
+  ls "$roaming/Microsoft/Windows/Start Menu/Programs/Brimvault WorkStation.lnk" >/dev/null 2>&1 ||
+    fail "no Start-menu shortcut"
+  local key
+  key=$(entries)
+  [ "$(wc -l <<<"$key")" -eq 1 ] && [ -n "$key" ] || fail "not one uninstall entry: $key"
+  [ "$(entry_value "$key" DisplayVersion)" = 2.2.0 ] || fail "uninstall entry version: $(entry_value "$key" DisplayVersion)"
+  [ "$(entry_value "$key" Publisher)" = Brimvault ] || fail "uninstall entry publisher: $(entry_value "$key" Publisher)"
+
+  wine "$exe" >/dev/null 2>&1 &
+  local pid=$! ok=""
+  for _ in $(seq 1 150); do
+    if curl -fsS "$base/api/local/version" 2>/dev/null | grep -q '"version":"2.2.0"'; then ok=1; break; fi
+    sleep 0.1
+  done
+  [ -n "$ok" ] || fail "the installed program did not answer the version route within 15 s"
+  [ -d "$state" ] || fail "the installed program made no state folder ($state)"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  # Ended when its port no longer answers: the upgrade then replaces a file nobody holds.
+  for _ in $(seq 1 100); do curl -fsS -o /dev/null "$base/api/local/version" 2>/dev/null || break; sleep 0.1; done
+
+  wine msiexec /i "$(winepath -w "$newer")" /qn || fail "msiexec /i of the newer package ended with $?"
+  key=$(entries)
+  [ "$(wc -l <<<"$key")" -eq 1 ] && [ -n "$key" ] || fail "not one uninstall entry after the upgrade: $key"
+  [ "$(entry_value "$key" DisplayVersion)" = 2.2.1 ] || fail "the upgrade left version $(entry_value "$key" DisplayVersion)"
+  [ -f "$exe" ] || fail "the upgrade removed the program"
+
+  wine msiexec /x "$(winepath -w "$newer")" /qn || fail "msiexec /x ended with $?"
+  [ ! -e "$exe" ] || fail "the program is still there after the uninstall"
+  [ -z "$(entries)" ] || fail "an uninstall entry is left: $(entries)"
+  [ ! -e "$roaming/Microsoft/Windows/Start Menu/Programs/Brimvault WorkStation.lnk" ] || fail "the shortcut is left"
+  [ -d "$state" ] || fail "the uninstall removed the user's state folder"
+  echo "installer: installed per user, started and answered, upgraded in place, uninstalled; the state folder stays"
+}
+
+# Runs one of this script's functions with its arguments in a network namespace of its own, with
+# a Wine server inside (see the smoke test below), or in the shared network where none can be made.
+namespaced() {
+  if unshare -n true 2>/dev/null; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    export -f "$1"
+    unshare -n bash -c 'ip link set lo up && wineserver -p && trap "wineserver -k" EXIT && "$@"' bash "$@"
+  else
+    "$@"
+  fi
+}
+
+echo "== windows: installer under msiexec (Wine)"
+newerMsi=$(BRIMVAULT_MSI_VERSION=2.2.1 bash packaging/build-msi.sh "$build")
+# No menu entries on this machine for the shortcut Wine would otherwise mirror.
+msiStart=$SECONDS
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" namespaced msi_e2e "$msi" "$newerMsi" "$build/bin/Brimvault.exe"
+rm -f "$newerMsi"
+echo "installer: $((SECONDS - msiStart)) s"
 
 echo "== windows: Brimvault.exe smoke test (Wine)"
 if unshare -n true 2>/dev/null; then

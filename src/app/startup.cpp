@@ -9,9 +9,11 @@
 
 #include "agy/packing_routes.h"
 #include "app/build_config.h"
+#include "app/support_sources.h"
 #include "host/desktop_window.h"
 #include "host/erp_state_route.h"
 #include "host/routes.h"
+#include "host/support_bundle_route.h"
 #include "mall/keys/key_store.h"
 #include "net/http_client.h"
 #include "net/http_server.h"
@@ -212,6 +214,10 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   deps.updaterApply = update::makeUpdaterApplyHandler(
       updateState, [=] { update::startInstallTask(updateState, installer, updateTimings); });
   deps.updaterStatus = update::makeUpdaterStatusHandler(updateState);
+  SupportSources support{stateDir, deps.erpState->stateFile(), debugLogPath(), mallKeys,
+                         [collector] { return std::optional(collector->getStatus()); }, updateState,
+                         [] { return platform::hostName(); }};
+  deps.supportBundle = host::makeSupportBundleHandler([support] { return gatherSupportInputs(support); }, supportStamp);
   host::registerRoutes(mux, std::move(deps));
 
   try {

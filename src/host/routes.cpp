@@ -89,6 +89,7 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   });
   mux.handle("/api/local/mall-keys",  // marketplace keys of this workstation, never forwarded
              deps.mallKeys ? makeMallKeysHandler(deps.mallKeys) : unavailable(false));
+  mux.handle("/api/local/support-bundle", either(deps.supportBundle, false));  // the file for support, never forwarded
   mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
   mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
     ex.respond(withPagePolicy(net::serveStaticFiles(ex.request(), *ui)));
@@ -102,7 +103,8 @@ net::GateConfig localGateConfig(std::uint16_t port, std::string_view cloudBaseUr
   net::GateConfig config;
   config.port = port;
   config.cloudOrigin = net::originOfUrl(cloudBaseUrl);
-  config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode", "/api/local/mall-keys"};
+  config.ownOriginPaths = {"/api/local/updater/apply", "/api/local/worker/mode", "/api/local/mall-keys",
+                           "/api/local/support-bundle"};
   config.ownOriginPostPaths = {"/api/local/erp-state", "/api/local/detail-preview"};
   config.bridgePaths = {"/api/local/worker/trigger", "/api/local/worker/safe-pull", "/api/local/worker/interval",
                         "/api/local/packing/agy-analyze"};

@@ -34,6 +34,7 @@ struct RouteDeps {
   std::function<void(net::Router&, CorsFn setCORS)> registerAgyRoutes;
   net::Handler updaterApply;
   net::Handler updaterStatus;
+  net::Handler supportBundle;  // the file for support; answers 501 when not given
 };
 
 void registerRoutes(net::Router& mux, RouteDeps deps);

@@ -16,6 +16,7 @@
 #include "agy/packing_routes.h"
 #include "embed/embedded_fs.h"
 #include "host/routes.h"
+#include "host/support_bundle_route.h"
 #include "net/http_server.h"
 #include "net/local_answers.h"
 #include "support/raw_http.h"
@@ -76,6 +77,8 @@ const Route kRoutes[] = {
     {"/api/local/mall-keys", Access::OwnOnly, R"({"m_name":"a","api_key":"k-12345"})", {"POST"}},
     // Hands back what the page posted, so nothing changes; only the page may have it served from here.
     {"/api/local/detail-preview", Access::OwnOnly, "html=%3Cp%3Ex%3C%2Fp%3E", {}, true},
+    // Changes nothing, but hands out this PC's logs and account names: the page's alone, reads included.
+    {"/api/local/support-bundle", Access::OwnOnly, "", {}},
 };
 
 class BridgeCallers : public ::testing::Test {
@@ -131,6 +134,8 @@ class BridgeCallers : public ::testing::Test {
       ex.respond(std::move(resp));
     };
     deps.updaterStatus = update::makeUpdaterStatusHandler(std::make_shared<update::UpdateState>());
+    deps.supportBundle = host::makeSupportBundleHandler([] { return support::SupportInputs{}; },
+                                                        [] { return std::string("20261217-090000"); });
     host::registerRoutes(router_, std::move(deps));
     server_ = std::make_unique<net::HttpServer>(router_, host::localGateConfig(listener_.port(), kCloudBaseUrl));
     thread_ = std::thread([this] { (void)server_->serve(listener_); });

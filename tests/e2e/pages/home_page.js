@@ -16,6 +16,14 @@ export class HomePage {
     this.orderRows = page.locator('#cOrdersTbody tr');
     this.orderField = page.locator('#scanOrderId');
     this.trackingField = page.locator('#scanTracking');
+    this.supportBundleLink = page.locator('#btnSupportBundle');
+  }
+
+  /** Saves the support file; resolves to the browser's download. */
+  async saveSupportBundle() {
+    const download = this.page.waitForEvent('download');
+    await this.supportBundleLink.click();
+    return download;
   }
 
   async collectNow() {

@@ -15,6 +15,14 @@ export class SettingsPage {
     this.userIdField = page.locator('#pmUserId');
     this.departmentField = page.locator('#pmDept');
     this.menuBoxes = page.locator('#permCheckboxesHost input[type="checkbox"]');
+    this.supportBundleLink = page.locator('#btnSupportBundleSettings');
+  }
+
+  /** Saves the support file from the staff accounts screen; resolves to the browser's download. */
+  async saveSupportBundle() {
+    const download = this.page.waitForEvent('download');
+    await this.supportBundleLink.click();
+    return download;
   }
 
   /** @param {string} menuId */

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { ADMIN_PASSWORD, DEVCLOUD_EXE, PRODUCT_EXE, STAFF_PASSWORD } from './env.js';
 
 /** @param {number} port */
-function listening(port) {
+export function listening(port) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1');
     socket.once('connect', () => { socket.destroy(); resolve(true); });
@@ -16,7 +16,7 @@ function listening(port) {
 }
 
 /** @param {number} port @param {import('node:child_process').ChildProcess} child @param {string} name */
-async function waitForPort(port, child, name) {
+export async function waitForPort(port, child, name) {
   for (let i = 0; i < 400; i++) {
     if (child.exitCode !== null) throw new Error(`${name} exited with ${child.exitCode} before listening`);
     if (await listening(port)) return;

@@ -59,18 +59,19 @@ TEST(Router, picksExactThenLongestSubtreeAndRedirects) {
       Case{"/api/local/updater/status", K::Route, 10, ""},
       Case{"/api/local/detail-preview", K::Route, 11, ""},
       Case{"/api/local/mall-keys", K::Route, 12, ""},
+      Case{"/api/local/support-bundle", K::Route, 13, ""},
       // Near misses of exact routes fall to the proxy.
-      Case{"/api/local/version/", K::Route, 13, ""},
-      Case{"/api/local/unknown", K::Route, 13, ""},
-      Case{"/api/local/", K::Route, 13, ""},
-      Case{"/api/v1/orders", K::Route, 13, ""},
-      Case{"/ui/", K::Route, 14, ""},
-      Case{"/ui/app.js", K::Route, 14, ""},
-      Case{"/ui/fonts/x.woff2", K::Route, 14, ""},
-      Case{"/", K::Route, 15, ""},
-      Case{"/index.html", K::Route, 15, ""},
-      Case{"/uix", K::Route, 15, ""},
-      Case{"/apix/v1", K::Route, 15, ""},
+      Case{"/api/local/version/", K::Route, 14, ""},
+      Case{"/api/local/unknown", K::Route, 14, ""},
+      Case{"/api/local/", K::Route, 14, ""},
+      Case{"/api/v1/orders", K::Route, 14, ""},
+      Case{"/ui/", K::Route, 15, ""},
+      Case{"/ui/app.js", K::Route, 15, ""},
+      Case{"/ui/fonts/x.woff2", K::Route, 15, ""},
+      Case{"/", K::Route, 16, ""},
+      Case{"/index.html", K::Route, 16, ""},
+      Case{"/uix", K::Route, 16, ""},
+      Case{"/apix/v1", K::Route, 16, ""},
       // A subtree named without its slash.
       Case{"/ui", K::Redirect, -1, "/ui/"},
       Case{"/api", K::Redirect, -1, "/api/"},
@@ -100,6 +101,6 @@ TEST(Router, productTableOrder) {
       "/api/local/worker/interval", "/api/local/worker/mode", "/api/local/version",
       "/api/local/packing/agy-status", "/api/local/packing/agy-analyze", "/api/local/erp-state",
       "/api/local/updater/apply", "/api/local/updater/status", "/api/local/detail-preview", "/api/local/mall-keys",
-      "/api/", "/ui/", "/"};
+      "/api/local/support-bundle", "/api/", "/ui/", "/"};
   EXPECT_EQ(productTable().patterns(), expected);
 }

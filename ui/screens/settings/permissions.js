@@ -14,7 +14,7 @@ import { renderMenuTree } from '../sidebar.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, rowCheckHtml, tableBodyHtml } from '../kit/html.js';
 import { checkedValues, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
-import { settingsTableHtml } from './common.js';
+import { settingsTableHtml, supportBundleLinkHtml } from './common.js';
 
 const MENU_GROUP = 'pm-menu';
 const DEFAULT_TITLE = '👑 직원 메뉴 권한 상세 배분';
@@ -55,7 +55,8 @@ export function renderSettingPermissions(host) {
   host.innerHTML = `<div class="screen settings-columns" data-screen="setting-permissions">
     <div class="glass-panel">
       <div class="panel-head"><h2>👥 임직원 계정 목록 (클릭하여 메뉴 배분 수정)</h2>
-        <button type="button" id="btnNewStaffForm" class="btn btn-small" data-action="pm-new">+ 신규 직원 추가</button></div>
+        <span class="head-actions">${supportBundleLinkHtml()}
+        <button type="button" id="btnNewStaffForm" class="btn btn-small" data-action="pm-new">+ 신규 직원 추가</button></span></div>
       <p class="help-text">영업팀 · CS팀 · 디자인팀 직원을 등록하고 각 직원에게 노출될 실행 파일 메뉴를 자유롭게 배분합니다.</p>
       ${settingsTableHtml({ headers: ['아이디', '이름/직책', '부서', '배분 메뉴수', '관리'], bodyId: 'permUsersTbody', heightClass: 'scroll-500' })}
     </div>
