@@ -4,6 +4,7 @@
 // cycle time against the ideal given 24 accounts at once and the rate limit, and the peak memory of
 // the collector (the fake cloud runs in a child process of its own).
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,14 @@ std::string runAndRead(const std::string& command) {
     ::pclose(p);
   }
   return out;
+}
+
+// CPU time of this process (the collector; the stand-in and the fake cloud are other processes).
+double cpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 bool listening(int port) { return platform::connectTcp("127.0.0.1", static_cast<std::uint16_t>(port)).valid(); }
@@ -109,7 +118,9 @@ int main(int argc, char** argv) {
   settings.http = net::makeSystemHttpClient();
   worker::WorkerOptions options;
   options.cloudBaseURL = cloud.url;
-  options.journalFile = std::string(folder) + "/pending_orders.jsonl";  // on disk, as the product keeps it
+  // The journal and the cursors on disk, as the product keeps them.
+  options.journalFile = std::string(folder) + "/pending_orders.jsonl";
+  options.cursorFile = std::string(folder) + "/collect_cursors.json";
   options.liveAccounts = worker::liveAccountsFrom(keys, worker::newLiveAdapters(settings));
   worker::MallCollectorWorker w(std::move(options));
 
@@ -123,9 +134,11 @@ int main(int argc, char** argv) {
               n, pages, latencyMs, mall::live::kCoupangCallsPerSecond, worker::kCollectSlots);
   const long rssBefore = statusKb("VmRSS");
   bench::resetPeakMemory();
+  const double cpuBefore = cpuMs();
   const auto start = Clock::now();
   w.executeSyncCycle();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double cpu = cpuMs() - cpuBefore;
   const auto status = w.getStatus();
   long failed = 0;
   for (const auto& r : status.lastCycleMalls) failed += r.fetchOk ? 0 : 1;
@@ -147,6 +160,8 @@ int main(int argc, char** argv) {
 
   std::printf("cycle                 %10.1f ms   (ideal %.0f ms)\n", ms, idealMs);
   std::printf("ratio to ideal        %10.3fx   (goal <= 1.10x: %s)\n", ms / idealMs, ms / idealMs <= 1.1 ? "met" : "MISSED");
+  // Beside the wall time, which a busy machine stretches: what the collector itself spent.
+  std::printf("collector CPU time    %10.1f ms\n", cpu);
   std::printf("order lines handed over %8ld      (new lines at the stand-in %ld; accounts failed: %ld)\n",
               static_cast<long>(status.ordersCount), expected, failed);
   std::printf("RSS before the cycle  %10.1f MB\n", rssBefore / 1024.0);

@@ -126,8 +126,12 @@ std::optional<CollectCursor> CollectCursors::find(const std::string& account) co
 }
 
 std::optional<std::string> CollectCursors::commit(const std::string& account, const CollectCursor& cursor) {
+  return commit({{account, cursor}});
+}
+
+std::optional<std::string> CollectCursors::commit(const std::vector<std::pair<std::string, CollectCursor>>& places) {
   std::lock_guard lock(mu_);
-  cursors_[account] = cursor;
+  for (const auto& [account, cursor] : places) cursors_[account] = cursor;
   if (file_.empty()) return std::nullopt;
   return platform::replaceFile(file_, encodeCursors(cursors_), kCursorFileMode);
 }

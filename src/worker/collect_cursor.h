@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mall/live/resume_points.h"
 
@@ -71,6 +73,8 @@ class CollectCursors {
   // file, flushed, renamed over). The error text when the file could not be written; the place is
   // still kept in memory, so only a restart reads those windows again.
   [[nodiscard]] std::optional<std::string> commit(const std::string& account, const CollectCursor& cursor);
+  // Keeps several accounts' new places with one rewrite of the file.
+  [[nodiscard]] std::optional<std::string> commit(const std::vector<std::pair<std::string, CollectCursor>>& places);
 
  private:
   std::string file_;

@@ -1,6 +1,9 @@
 // The journal file of orders not yet taken by the cloud.
 #include "worker/order_journal.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "json/encode.h"
@@ -12,6 +15,48 @@ namespace worker {
 namespace {
 
 constexpr int kJournalMode = 0600;
+
+std::size_t lineHash(std::string_view line) { return std::hash<std::string_view>{}(line); }
+
+// Reading back the lines journalLine writes, member by member in its order, without a JSON parse.
+bool skip(std::string_view line, std::size_t& at, std::string_view token) {
+  if (line.substr(at, token.size()) != token) return false;
+  at += token.size();
+  return true;
+}
+
+// A quoted text without escapes (one with escapes is left to the JSON reader).
+bool plainText(std::string_view line, std::size_t& at, std::string& out) {
+  if (at >= line.size() || line[at] != '"') return false;
+  const auto end = line.find_first_of("\"\\", at + 1);
+  if (end == std::string_view::npos || line[end] != '"') return false;
+  out.assign(line.substr(at + 1, end - at - 1));
+  at = end + 1;
+  return true;
+}
+
+// The line's members but the order, and the order's text as it stands in the line; nullopt when
+// the line is not exactly as journalLine writes one (or a text in it has escapes). The order's text
+// is not checked: only a line known to be whole may be taken this way.
+std::optional<std::pair<JournalEntry, std::string_view>> readJournalHead(std::string_view line) {
+  JournalEntry e;
+  std::size_t at = 0;
+  if (!skip(line, at, "{\"at\":")) return std::nullopt;
+  const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), e.collectedAt);
+  if (error != std::errc()) return std::nullopt;
+  at = static_cast<std::size_t>(end - line.data());
+  if (skip(line, at, ",\"confirm\":{\"account\":") &&
+      !(plainText(line, at, e.confirmAccount) && skip(line, at, ",\"key\":") && plainText(line, at, e.confirmKey) &&
+        skip(line, at, ",\"market\":") && plainText(line, at, e.confirmMarket) && skip(line, at, "}"))) {
+    return std::nullopt;
+  }
+  if (!skip(line, at, ",\"key\":") || !plainText(line, at, e.key) || e.key.empty() || !skip(line, at, ",\"mode\":") ||
+      !plainText(line, at, e.mode) || !skip(line, at, ",\"order\":") || at >= line.size() || line[at] != '{' ||
+      line.back() != '}') {
+    return std::nullopt;
+  }
+  return std::make_pair(std::move(e), line.substr(at, line.size() - 1 - at));
+}
 
 }  // namespace
 
@@ -95,35 +140,62 @@ void OrderJournal::loadKeys() const {
   loaded_ = true;
   if (file_.empty()) return;
   LineSplitter lines([&](std::string_view line) {
-    if (auto e = readJournalLine(line)) keys_.insert(std::move(e->key));
+    if (auto e = readJournalLine(line)) keys_[std::move(e->key)] = lineHash(line);
   });
   (void)platform::readFileChunks(file_, [&](std::string_view chunk) { lines.feed(chunk); });
+}
+
+std::optional<JournalEntry> OrderJournal::entryOf(std::string_view line, bool withOrder) const {
+  if (auto head = readJournalHead(line)) {
+    const auto held = keys_.find(head->first.key);
+    if (held != keys_.end() && held->second == lineHash(line)) {
+      if (withOrder) head->first.order = head->second;
+      return std::move(head->first);
+    }
+  }
+  return readJournalLine(line);
 }
 
 std::optional<std::variant<std::uint64_t, std::string>> OrderJournal::write(const std::vector<JournalEntry>& entries) {
   std::lock_guard lock(mu_);
   loadKeys();
+  // Written a piece at a time: the text of many accounts' orders at once would stay in the heap.
+  constexpr std::size_t kPiece = 64 * 1024;
+  platform::AppendFile out;
   std::string text;
-  std::vector<const std::string*> added;
+  bool any = false;
+  auto put = [&]() -> std::optional<std::string> {
+    any = any || !text.empty();
+    if (file_.empty()) {
+      LineSplitter lines([&](std::string_view line) { memoryLines_.emplace_back(line); });
+      lines.feed(text);
+    } else if (!text.empty()) {
+      if (!out.isOpen()) {
+        if (auto error = out.open(file_, kJournalMode)) return "open " + file_ + ": " + *error;
+      }
+      if (!out.append(text)) {
+        partWritten_ = true;
+        return "write " + file_;
+      }
+    }
+    text.clear();
+    return std::nullopt;
+  };
+  std::vector<std::pair<const std::string*, std::size_t>> added;  // key, hash of its line
   std::set<std::string_view> inThisCall;
   for (const auto& e : entries) {
     if (keys_.count(e.key) > 0 || !inThisCall.insert(e.key).second) continue;
-    text += journalLine(e);
-    added.push_back(&e.key);
+    const std::string line = journalLine(e);
+    added.emplace_back(&e.key, lineHash(std::string_view(line).substr(0, line.size() - 1)));
+    text += line;
+    if (text.size() >= kPiece) {
+      if (auto error = put()) return *error;
+    }
   }
-  if (text.empty()) return std::nullopt;
-  if (file_.empty()) {
-    LineSplitter lines([&](std::string_view line) { memoryLines_.emplace_back(line); });
-    lines.feed(text);
-    for (const auto* key : added) keys_.insert(*key);
-    return std::nullopt;
-  }
-  {
-    platform::AppendFile out;
-    if (auto error = out.open(file_, kJournalMode)) return "open " + file_ + ": " + *error;
-    if (!out.append(text)) return "write " + file_;
-  }
-  for (const auto* key : added) keys_.insert(*key);
+  if (auto error = put()) return *error;
+  if (!any) return std::nullopt;
+  for (const auto& [key, hash] : added) keys_[*key] = hash;
+  if (file_.empty()) return std::nullopt;
   return ++written_;
 }
 
@@ -156,7 +228,12 @@ std::optional<std::string> OrderJournal::forEachBatch(
   bool going = true;
   auto take = [&](std::string_view line) {
     if (!going) return;
-    auto e = readJournalLine(line);
+    std::optional<JournalEntry> e;
+    {
+      std::lock_guard lock(mu_);
+      loadKeys();
+      e = entryOf(line, true);
+    }
     if (!e) return;
     pendingBatch.push_back(std::move(*e));
     if (pendingBatch.size() >= batch) {
@@ -188,12 +265,25 @@ std::optional<std::string> OrderJournal::remove(const std::set<std::string>& key
   if (dropped) *dropped = 0;
   std::lock_guard lock(mu_);
   loadKeys();
-  // The lines that stay, with their ages for the bounds.
+  // Every entry held was taken, as at the end of most cycles: nothing stays, so the file is emptied
+  // without reading it through.
+  if (!keys_.empty() && !partWritten_ &&
+      std::all_of(keys_.begin(), keys_.end(), [&](const auto& held) { return keys.count(held.first) > 0; })) {
+    if (file_.empty()) {
+      memoryLines_.clear();
+    } else if (auto error = platform::replaceFile(file_, "", kJournalMode)) {
+      return error;
+    }
+    keys_.clear();
+    return std::nullopt;
+  }
+  // The lines that stay, with their keys and their ages for the bounds.
   std::vector<std::string> kept;
+  std::vector<std::string> keptKeys;
   std::vector<std::int64_t> ages;
   std::size_t removed = 0;
   auto keepUnlessTaken = [&](std::string_view line) {
-    auto e = readJournalLine(line);
+    auto e = entryOf(line, false);
     if (!e) {
       ++removed;  // a damaged line is no order any more: rewriting drops it
       return;
@@ -203,6 +293,7 @@ std::optional<std::string> OrderJournal::remove(const std::set<std::string>& key
       return;
     }
     kept.emplace_back(line);
+    keptKeys.push_back(std::move(e->key));
     ages.push_back(e->collectedAt);
   };
   if (file_.empty()) {
@@ -219,10 +310,10 @@ std::optional<std::string> OrderJournal::remove(const std::set<std::string>& key
   for (const auto i : past) drop[i] = true;
   std::string text;
   std::vector<std::string> memory;
-  std::set<std::string> stillHeld;
+  std::map<std::string, std::size_t, std::less<>> stillHeld;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (drop[i]) continue;
-    if (auto e = readJournalLine(kept[i])) stillHeld.insert(std::move(e->key));
+    stillHeld[std::move(keptKeys[i])] = lineHash(kept[i]);
     if (file_.empty()) {
       memory.push_back(std::move(kept[i]));
     } else {
@@ -236,6 +327,7 @@ std::optional<std::string> OrderJournal::remove(const std::set<std::string>& key
     return error;
   }
   keys_ = std::move(stillHeld);
+  partWritten_ = false;
   if (dropped) *dropped = past.size();
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -84,6 +85,11 @@ class OrderJournal {
  private:
   // Reads the file once, for the keys; an unreadable file counts as empty.
   void loadKeys() const;
+  // The entry of a line (its order's text only when `withOrder`), under mu_. A line this journal
+  // wrote or has read whole before (its key held with the line's hash) is read up to its order,
+  // whose text it takes as written: reading every order again at each hand-over and removal was
+  // most of a big hand-over's time. Any other line is read whole, so a damaged one is no entry.
+  [[nodiscard]] std::optional<JournalEntry> entryOf(std::string_view line, bool withOrder) const;
   // Writes the entries not held yet: nothing when there were none (or no file), else the number of
   // this write (to be flushed to disk) or the error text.
   [[nodiscard]] std::optional<std::variant<std::uint64_t, std::string>> write(const std::vector<JournalEntry>& entries);
@@ -93,8 +99,9 @@ class OrderJournal {
   std::uint64_t written_ = 0;  // appends written to the file so far (under mu_)
   std::mutex syncMu_;          // one flush to disk at a time
   std::uint64_t synced_ = 0;   // appends known to be on the disk (under syncMu_)
+  bool partWritten_ = false;  // a write failed part-way: the file may hold lines not in keys_ (under mu_)
   mutable bool loaded_ = false;
-  mutable std::set<std::string> keys_;
+  mutable std::map<std::string, std::size_t, std::less<>> keys_;  // held key -> hash of its line
   std::vector<std::string> memoryLines_;  // the file's lines when there is no file
 };
 

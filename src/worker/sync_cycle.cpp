@@ -8,6 +8,7 @@
 #include "util/strings.h"
 #include "worker/account_fetch.h"
 #include "worker/collection_pool.h"
+#include "worker/journal_writer.h"
 #include "worker/mall_collector_worker.h"
 #include "worker/order_confirm.h"
 
@@ -35,8 +36,8 @@ struct CycleData {
 struct AccountTask {
   const mall::AdapterManager& adapters;
   const LiveAccountResolver& liveAccounts;
-  OrderJournal& journal;
-  CollectCursors& cursors;
+  JournalWriter& journal;
+  const CollectCursors& cursors;
   const std::string& mode;
   mall::RandomSource& random;
   const WorkerTimings& timings;
@@ -82,10 +83,9 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
     entries.push_back({marketplace + ":" + line.mallOrderID, t.mode, now, json::encode(toJson(makeCloudOrder(line))),
                        live ? adapter->getMallType() : "", live ? account.mName : "", live ? line.confirmKey : ""});
   }
-  auto journalError = t.journal.append(entries);
+  const auto collected = static_cast<std::int64_t>(entries.size());
   // The account's place moves on only once its orders are on disk.
-  std::optional<std::string> cursorError;
-  if (!journalError && read.next) cursorError = t.cursors.commit(cursorKey, *read.next);
+  t.journal.add(std::move(entries), read.next ? std::optional(std::pair(cursorKey, *read.next)) : std::nullopt);
   {
     std::lock_guard lock(data.mu);
     ++data.okMalls;
@@ -93,12 +93,7 @@ void collectAccount(const AccountTask& t, const mall::Mall& account, std::size_t
     data.newCs += cs;
     data.newReturns += returns;
     data.newRefunds += refunds;
-    data.collected += static_cast<std::int64_t>(entries.size());
-    if (journalError) {
-      if (data.journalError.empty()) data.journalError = *journalError;
-      for (auto& e : entries) data.notJournalled.push_back(std::move(e));
-    }
-    if (cursorError && data.cursorNotes.writeError.empty()) data.cursorNotes.writeError = *cursorError;
+    data.collected += collected;
     data.results[position].fetchOk = true;
     data.results[position].live = live.has_value();
     data.results[position].orders = static_cast<std::int64_t>(fetched.value.size());
@@ -172,9 +167,15 @@ void MallCollectorWorker::executeSyncCycle() {
   addLog(util::format("⚡ Go 고루틴 병렬 수집 엔진 가동: %lld개 쇼핑몰 API 동시 비차단(Non-Blocking) 호출 시작...",
                       count));
   const std::size_t backlog = journal_.pending();
-  const AccountTask task{*adapterMgr_, liveAccounts_, journal_, cursors_, mode, random_, timings_, cycleCtx, prod};
+  JournalWriter writer(journal_, cursors_);
+  const AccountTask task{*adapterMgr_, liveAccounts_, writer, cursors_, mode, random_, timings_, cycleCtx, prod};
   runWithSlots(malls.size(), kCollectSlots, cycleCtx,
                [&](std::size_t i) { collectAccount(task, malls[i], i, data); });
+  // Every account's orders on disk (or kept to be sent from memory) before any hand-over.
+  JournalWriter::Result written = writer.finish();
+  data.notJournalled = std::move(written.notJournalled);
+  data.journalError = std::move(written.journalError);
+  data.cursorNotes.writeError = std::move(written.cursorError);
 
   // Every per-account task has ended: the cycle data is this thread's alone from here on.
   const auto orderCount = static_cast<long long>(data.collected);

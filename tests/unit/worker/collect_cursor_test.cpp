@@ -148,6 +148,18 @@ TEST_F(CursorFile, aCommittedPlaceIsThereAfterARestart) {
   EXPECT_EQ(again.find("11ST:11번가"), (CollectCursor{kNow - 1h, std::nullopt}));
 }
 
+TEST_F(CursorFile, placesCommittedTogetherAreAllThereAfterARestart) {
+  {
+    worker::CollectCursors cursors(file());
+    EXPECT_EQ(cursors.commit("COUPANG:본점", {kNow - 2h, std::nullopt}), std::nullopt);
+    EXPECT_EQ(cursors.commit({{"COUPANG:본점", {kNow, kCut}}, {"COUPANG:지점", {kNow - 1h, std::nullopt}}}), std::nullopt);
+  }
+  worker::CollectCursors again(file());
+  EXPECT_EQ(again.load(), std::nullopt);
+  EXPECT_EQ(again.find("COUPANG:본점"), (CollectCursor{kNow, kCut})) << "the later place wins";
+  EXPECT_EQ(again.find("COUPANG:지점"), (CollectCursor{kNow - 1h, std::nullopt}));
+}
+
 TEST_F(CursorFile, aDamagedFileIsReportedOnceAndWrittenAfreshByTheNextCommit) {
   write(R"({"accounts":{"COUPANG:쿠팡":{"read_to":)");
   worker::CollectCursors cursors(file());

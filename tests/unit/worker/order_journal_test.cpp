@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,127 @@ TEST_F(JournalFile, ordersPastTheAgeAreDroppedAndCounted) {
   ASSERT_FALSE(j.remove({}, now, &dropped));
   EXPECT_EQ(dropped, 1u);
   EXPECT_EQ(batches(j, 10), (std::vector<std::vector<std::string>>{{"COUPANG:new"}}));
+}
+
+TEST_F(JournalFile, entriesComeBackAsTheyWentInWhateverTheirTexts) {
+  struct Case {
+    const char* name;
+    worker::JournalEntry entry;
+  };
+  auto confirmed = [](const std::string& id, std::string account) {
+    auto e = entry(id, 1765000123, "PROD");
+    e.confirmMarket = "COUPANG";
+    e.confirmAccount = std::move(account);
+    e.confirmKey = "642538970006401429";
+    return e;
+  };
+  auto oddKey = entry("x");
+  oddKey.key = "11ST:\"쌍따옴표\" \\ 주문";
+  const std::vector<Case> cases{
+      {"a simulated line", entry("20261216-CP-48213")},
+      {"a live line with its confirm key", confirmed("29000012345678-3000000001", "쿠팡 본점")},
+      {"an account name with quotes and a backslash", confirmed("29000012345678-3000000002", "쿠팡 \"본점\" \\ 1")},
+      {"a key with quotes and a backslash", oddKey},
+  };
+  worker::OrderJournal j(file());
+  std::vector<worker::JournalEntry> all;
+  for (const auto& c : cases) all.push_back(c.entry);
+  ASSERT_FALSE(j.append(all));
+  worker::OrderJournal restarted(file());
+  for (const auto* journal : {&j, &restarted}) {
+    std::vector<worker::JournalEntry> back;
+    ASSERT_FALSE(journal->forEachBatch(10, [&](std::vector<worker::JournalEntry>& b) {
+      back.insert(back.end(), b.begin(), b.end());
+      return true;
+    }));
+    ASSERT_EQ(back.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto& want = cases[i].entry;
+      SCOPED_TRACE(std::string(cases[i].name) + (journal == &j ? ", as written" : ", after a restart"));
+      EXPECT_EQ(back[i].key, want.key);
+      EXPECT_EQ(back[i].mode, want.mode);
+      EXPECT_EQ(back[i].collectedAt, want.collectedAt);
+      EXPECT_EQ(back[i].order, want.order);
+      EXPECT_EQ(back[i].confirmMarket, want.confirmMarket);
+      EXPECT_EQ(back[i].confirmAccount, want.confirmAccount);
+      EXPECT_EQ(back[i].confirmKey, want.confirmKey);
+    }
+  }
+}
+
+TEST_F(JournalFile, aLineChangedBehindTheJournalsBackIsReadAsItNowStands) {
+  struct Case {
+    const char* name;
+    std::string from, to;             // in the second line
+    std::vector<std::string> keys;    // handed on
+    std::string secondOrderHas;       // when the second line is handed on
+  };
+  const std::vector<Case> cases{
+      {"the order cut open", "\"quantity\":2", "\"quantity\":", {"COUPANG:1", "COUPANG:3"}, ""},
+      {"the order changed but whole", "\"quantity\":2", "\"quantity\":5", {"COUPANG:1", "COUPANG:2", "COUPANG:3"},
+       "\"quantity\":5"},
+      {"the head damaged", "\"mode\":\"TEST\"", "\"mode\":TEST", {"COUPANG:1", "COUPANG:3"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file());
+    worker::OrderJournal j(file());
+    ASSERT_FALSE(j.append({entry("1"), entry("2"), entry("3")}));
+    std::string t = text();
+    const auto second = t.find('\n') + 1;
+    const auto at = t.find(c.from, second);
+    ASSERT_LT(at, t.find('\n', second));
+    t.replace(at, c.from.size(), c.to);
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << t;
+
+    std::vector<worker::JournalEntry> back;
+    ASSERT_FALSE(j.forEachBatch(10, [&](std::vector<worker::JournalEntry>& b) {
+      back.insert(back.end(), b.begin(), b.end());
+      return true;
+    }));
+    std::vector<std::string> keys;
+    for (const auto& e : back) keys.push_back(e.key);
+    EXPECT_EQ(keys, c.keys) << "a damaged line is never handed on";
+    if (!c.secondOrderHas.empty() && back.size() == 3) {
+      EXPECT_NE(back[1].order.find(c.secondOrderHas), std::string::npos) << back[1].order;
+    }
+    std::size_t dropped = 0;
+    ASSERT_FALSE(j.remove({"COUPANG:1", "COUPANG:3"}, 1765000000, &dropped));
+    worker::OrderJournal restarted(file());
+    EXPECT_EQ(restarted.pending(), c.keys.size() == 3 ? 1u : 0u) << "the rewrite keeps a whole line, drops a damaged one";
+  }
+}
+
+TEST_F(JournalFile, whatTheCloudTookLeavesTheFileAndTheRestStays) {
+  struct Case {
+    const char* name;
+    std::set<std::string> taken;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases{
+      {"everything", {"COUPANG:1", "COUPANG:2", "COUPANG:3"}, {}},
+      {"everything and keys it never held", {"COUPANG:1", "COUPANG:2", "COUPANG:3", "COUPANG:9"}, {}},
+      {"all but one", {"COUPANG:1", "COUPANG:3"}, {"COUPANG:2"}},
+      {"nothing", {}, {"COUPANG:1", "COUPANG:2", "COUPANG:3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file());
+    worker::OrderJournal j(file());
+    ASSERT_FALSE(j.append({entry("1"), entry("2"), entry("3")}));
+    std::size_t dropped = 0;
+    ASSERT_FALSE(j.remove(c.taken, 1765000000, &dropped));
+    EXPECT_EQ(j.pending(), c.left.size());
+    if (c.left.empty()) {
+      EXPECT_EQ(text(), "");
+    }
+    worker::OrderJournal restarted(file());
+    const auto walked = batches(restarted, 10);
+    EXPECT_EQ(walked.empty() ? std::vector<std::string>{} : walked.front(), c.left);
+    // The journal goes on taking orders after the removal.
+    ASSERT_FALSE(j.append({entry("4")}));
+    EXPECT_EQ(j.pending(), c.left.size() + 1);
+  }
 }
 
 TEST(OrderJournalMemory, withoutAFileItKeepsTheSameRules) {
