@@ -51,7 +51,7 @@ step "release build (unit_tests)" build
 if [ -x build/release/bin/unit_tests ]; then
   step "unit tests" ./build/release/bin/unit_tests --gtest_brief=1
 fi
-step "node tests" node --test tests/js/
+step "node tests" node --test --test-reporter=dot tests/js/
 step "tsc" npx tsc -p jsconfig.json --noEmit
 step "eslint" npx eslint ui tests/js tests/e2e bench
 step "clang-format on changed lines" formatCheck
