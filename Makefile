@@ -1,5 +1,5 @@
 # Thin entry points; the real steps live in scripts/.
-.PHONY: setup build run test bench fuzz screenshots clean
+.PHONY: setup build run test check bench fuzz screenshots clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -13,6 +13,10 @@ run: setup build
 
 test: setup
 	bash scripts/test.sh
+
+# The quick gate before a commit: unit tests, the page's checks, clang-format on changed lines.
+check:
+	bash scripts/check.sh
 
 bench: setup build
 	bash bench/run.sh

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libzip-dev libexpat1-dev
   clang-16 libclang-rt-16-dev  # the fuzz preset: libFuzzer with AddressSanitizer and UBSan (make fuzz)
+  clang-format ccache  # make check: clang-format (14 on Debian 12, with git clang-format) on changed lines
   imagemagick
   chromium nginx-light wrk hyperfine
   # Korean text and emoji icons in the page (make run, screenshots), as a Windows PC draws them.

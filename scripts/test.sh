@@ -29,7 +29,7 @@ ctest --preset tsan -j "$jobs" -R "$workerSuites"
 # against the release build (scripts/install-deps.sh has run `npm ci`).
 echo "== front end: tsc, eslint, node --test"
 npx tsc -p jsconfig.json --noEmit
-npx eslint ui tests/js tests/e2e
+npx eslint ui tests/js tests/e2e bench
 node --test tests/js/
 echo "== front end: browser tests (release build)"
 bash tests/e2e/run.sh

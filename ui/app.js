@@ -1,25 +1,17 @@
 // Entry module of the page: wires the login view first, then loads the stored state and the
-// workstation's modules behind it, and puts the page-global functions on window for the screens that
-// call them by name (the workstation's own are added when its modules arrive, screens/workstation.js).
+// workstation's modules behind it. It only composes: the modules it starts do the work, and each
+// imports what it uses, so nothing is put on `window`.
 //
 // Only what the login view needs is imported here: every module of this graph is fetched and run
 // before the form works, so the workstation's modules stay out of it.
-import { getAuthHeaders, inferWhClient, loadLocalErpState, localStateReady, saveLocalErpState, applySettings, page, erp } from './core/state.js';
-import { onCloudReachability, safeCloudFetch, setCloudBaseUrl } from './core/api.js';
+import { applySettings, localStateReady } from './core/state.js';
+import { onCloudReachability, setCloudBaseUrl } from './core/api.js';
 import { CONFIG } from './core/config.js';
-import { downloadCSV, installDelegation, setVisible, showNotice } from './core/dom.js';
-import { calcByteLen, comma, escapeHtml } from './core/helpers.js';
-import { isSuperOrAdmin } from './core/menu.js';
+import { installDelegation, setVisible } from './core/dom.js';
+import { initAppModeSelector } from './screens/run_mode.js';
 import {
-  initAppModeSelector, initAuth, initClientVersion, loadWorkstation, restoreSession, showCloudHost, syncModeToWorker,
-  updateModeVisuals, warmWorkstationFonts, wireLoginForm,
+  initClientVersion, loadWorkstation, restoreSession, showCloudHost, warmWorkstationFonts, wireLoginForm,
 } from './screens/shell.js';
-
-Object.assign(window, {
-  getAuthHeaders, safeCloudFetch, loadLocalErpState, saveLocalErpState, showNotice, escapeHtml, comma, calcByteLen,
-  inferWhClient, downloadCSV, isSuperOrAdmin, initClientVersion, initAppModeSelector, syncModeToWorker,
-  updateModeVisuals, initAuth, brimvaultPage: page, brimvaultErp: erp,
-});
 
 function markReady() {
   document.documentElement.dataset.ready = 'true';

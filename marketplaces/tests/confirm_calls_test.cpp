@@ -187,7 +187,9 @@ TEST(ConfirmedOrders, LeaveWhatEachMarketplaceListsAsNew) {
     EXPECT_EQ(c.confirm(line), 200);
     EXPECT_FALSE(c.listedNew().count(id)) << "not new after";
     for (const auto& l : standIn.store().allLines(c.marketplace)) {
-      if (l.seq == line.seq) EXPECT_NE(l.status, c.newStatus) << "the stand-in shows it confirmed";
+      if (l.seq == line.seq) {
+        EXPECT_NE(l.status, c.newStatus) << "the stand-in shows it confirmed";
+      }
     }
   }
 }

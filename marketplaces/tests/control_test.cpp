@@ -137,7 +137,9 @@ TEST(ControlReceived, ListsEveryCallWithoutHeaderValuesOrSecrets) {
   EXPECT_EQ(calls[1]["path"], "/external/v1/oauth2/token");
   for (const auto& acct : standIn.store().accounts()) {
     for (const auto* secret : {&acct.accessKey, &acct.secretKey, &acct.clientId, &acct.clientSecret, &acct.apiKey}) {
-      if (!secret->empty()) EXPECT_EQ(a.body.find(*secret), std::string::npos);
+      if (!secret->empty()) {
+        EXPECT_EQ(a.body.find(*secret), std::string::npos);
+      }
     }
   }
   EXPECT_EQ(standIn.call("DELETE", "/__marketplaces/received").status, 200);

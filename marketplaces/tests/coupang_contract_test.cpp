@@ -161,8 +161,12 @@ TEST(CoupangContract, EachRefusalIsHitByAWrongRequestAndPassedByTheRightOne) {
     standIn.services().rates.clear();  // the table is faster than the limit; that has its own test
     const Answer a = send(standIn, c.request);
     EXPECT_EQ(a.status, c.status) << a.body;
-    if (!c.message.empty()) EXPECT_EQ(a.json().value("message", ""), c.message) << a.body;
-    if (c.status == 400) EXPECT_EQ(a.json()["code"], 400) << a.body;
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.json().value("message", ""), c.message) << a.body;
+    }
+    if (c.status == 400) {
+      EXPECT_EQ(a.json()["code"], 400) << a.body;
+    }
   }
 }
 

@@ -93,7 +93,9 @@ TEST(NaverContract, TokenCallRefusalsAreHitByAWrongFormAndPassedByTheRightOne) {
       continue;
     }
     EXPECT_EQ(doc.value("code", ""), c.code) << a.body;
-    if (!c.message.empty()) EXPECT_EQ(doc.value("message", ""), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(doc.value("message", ""), c.message);
+    }
     EXPECT_TRUE(doc.contains("timestamp") && doc.contains("traceId")) << a.body;
   }
 }
@@ -142,8 +144,12 @@ TEST(NaverContract, ReadRefusalsAreHitByAWrongRequestAndPassedByTheRightOne) {
                          ? standIn.call("GET", "/external/v1/pay-order/seller/product-orders/last-changed-statuses?" + c.query)
                          : changed(standIn, c.bearer, c.query);
     EXPECT_EQ(a.status, c.status) << a.body;
-    if (!c.code.empty()) EXPECT_EQ(a.json().value("code", ""), c.code) << a.body;
-    if (c.code == "BadRequest") EXPECT_TRUE(a.json().contains("invalidInputs")) << a.body;
+    if (!c.code.empty()) {
+      EXPECT_EQ(a.json().value("code", ""), c.code) << a.body;
+    }
+    if (c.code == "BadRequest") {
+      EXPECT_TRUE(a.json().contains("invalidInputs")) << a.body;
+    }
   }
 }
 

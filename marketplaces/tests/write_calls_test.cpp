@@ -124,7 +124,9 @@ TEST(CoupangWrites, StockAndSaleCallsTakeOnlyTheAccountsOptions) {
     standIn.services().rates.clear();
     const auto r = coupangCall(standIn, "PUT", c.path, nullptr);
     EXPECT_EQ(r.status, c.status) << r.body;
-    if (c.status == 200) EXPECT_EQ(r.json()["code"], "SUCCESS");
+    if (c.status == 200) {
+      EXPECT_EQ(r.json()["code"], "SUCCESS");
+    }
   }
 }
 

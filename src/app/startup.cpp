@@ -172,7 +172,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
   const auto mallKeys =
       std::make_shared<mall::KeyStore>(platform::joinPath(stateDir, std::string(mall::kKeysFileName)));
 
-  // Step 8: the collector worker, running for the life of the process. Held through a pointer that
+  // The collector worker, running for the life of the process. Held through a pointer that
   // is never deleted, so no exit path destroys the worker and waits for its threads or a cycle.
   static const auto* const collectorHolder = new std::shared_ptr<worker::MallCollectorWorker>(
       worker::newMallCollectorWorker(std::string(kCloudBaseUrl), liveAccountsOf(mallKeys),
@@ -246,7 +246,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     host::openDesktopWindow(std::string(kLocalBaseUrl), launcher);
   }
 
-  // Step 14: the update checker, for the life of the process.
+  // The update checker, for the life of the process; it starts after the window thread.
   update::CheckerConfig checker{cloudHttp, std::string(kCloudBaseUrl),
                                 update::makeCheckRequest(platform::env("COMPUTERNAME"))};
   update::startUpdateChecker(std::move(checker), updateState, updateTimings);
@@ -295,7 +295,8 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
       }
       return 0;
     }
-    // Step 7: leftovers of an earlier self-update, in the temporary folder and beside the executable.
+    // Leftovers of an earlier self-update, in the temporary folder and beside the executable, go
+    // before the services start and the updater could write there again.
     update::cleanupOldBinary(platform::tempDir(), platform::executablePath());
     startServices(std::move(*bound.listener), embedded, options);
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

@@ -62,24 +62,24 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
 
   auto either = [](net::Handler h, bool cors) { return h ? h : unavailable(cors); };
 
-  mux.handle("/api/local/worker/status", either(deps.workerStatus, true));       // 1 collector status
-  mux.handle("/api/local/worker/trigger", either(deps.workerTrigger, true));     // 2 start a cycle now
-  mux.handle("/api/local/worker/safe-pull", either(deps.workerSafePull, true));  // 3 test-mode cycle now
-  mux.handle("/api/local/worker/interval", either(deps.workerInterval, true));   // 4 set the cycle interval
-  mux.handle("/api/local/worker/mode", either(deps.workerMode, false));          // 5 set the run mode (no CORS)
-  mux.handle("/api/local/version", [hostName](net::Exchange& ex) {               // 6 program version
+  mux.handle("/api/local/worker/status", either(deps.workerStatus, true));       // collector status
+  mux.handle("/api/local/worker/trigger", either(deps.workerTrigger, true));     // start a cycle now
+  mux.handle("/api/local/worker/safe-pull", either(deps.workerSafePull, true));  // test-mode cycle now
+  mux.handle("/api/local/worker/interval", either(deps.workerInterval, true));   // set the cycle interval
+  mux.handle("/api/local/worker/mode", either(deps.workerMode, false));          // set the run mode (no CORS)
+  mux.handle("/api/local/version", [hostName](net::Exchange& ex) {               // program version
     ex.respond(handleVersion(ex.request(), hostName()));
   });
-  if (deps.registerAgyRoutes) {  // 7, 8 sheet-analysis CLI presence and column analysis
+  if (deps.registerAgyRoutes) {  // sheet-analysis CLI presence and column analysis
     deps.registerAgyRoutes(mux, &net::setLocalBridgeCORS);
   } else {
     mux.handle("/api/local/packing/agy-status", unavailable(true));
     mux.handle("/api/local/packing/agy-analyze", unavailable(true));
   }
-  mux.handle("/api/local/erp-state", [erpState](net::Exchange& ex) {  // 9 front-end state file
+  mux.handle("/api/local/erp-state", [erpState](net::Exchange& ex) {  // front-end state file
     erpState->serve(ex);
   });
-  mux.handle("/api/local/updater/apply", either(deps.updaterApply, false));  // 10 start the self-update (no CORS)
+  mux.handle("/api/local/updater/apply", either(deps.updaterApply, false));   // start the self-update (no CORS)
   mux.handle("/api/local/updater/status", either(deps.updaterStatus, true));  // announced update and progress
   mux.handle("/api/local/detail-preview", [](net::Exchange& ex) {  // a detail page in the preview frame
     static const std::string policy = detailPreviewPolicy(cspSource(app::kImageHostBaseUrl));
@@ -90,11 +90,11 @@ void registerRoutes(net::Router& mux, RouteDeps deps) {
   mux.handle("/api/local/mall-keys",  // marketplace keys of this workstation, never forwarded
              deps.mallKeys ? makeMallKeysHandler(deps.mallKeys) : unavailable(false));
   mux.handle("/api/local/support-bundle", either(deps.supportBundle, false));  // the file for support, never forwarded
-  mux.handle("/api/", deps.apiProxy);                          // 11 everything else under /api/: the cloud
-  mux.handle("/ui/", [ui](net::Exchange& ex) {                 // 12 static front-end files
+  mux.handle("/api/", deps.apiProxy);           // everything else under /api/: the cloud
+  mux.handle("/ui/", [ui](net::Exchange& ex) {  // static front-end files
     ex.respond(withPagePolicy(net::serveStaticFiles(ex.request(), *ui)));
   });
-  mux.handle("/", [ui, now](net::Exchange& ex) {  // 13 the page, for every other path
+  mux.handle("/", [ui, now](net::Exchange& ex) {  // the page, for every other path
     ex.respond(withPagePolicy(net::servePage(ex.request(), *ui, now())));
   });
 }

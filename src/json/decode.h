@@ -1,6 +1,7 @@
 // Strict typed reading of JSON documents into records: a member of the wrong JSON type fails the
 // whole document, integer members take only whole numbers written without fraction or exponent,
-// null leaves the zero value and unknown members are ignored.
+// null leaves the member as the record initialises it (0, false, empty) and unknown members are
+// ignored.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// JSON text writer with our fixed byte rules, which our peers compare: keys sorted (or in their
-// fixed order), `<` `>` `&` escaped as \u003c \u003e \u0026, invalid UTF-8 replaced, whole floats
-// without ".0".
+// JSON text writer with fixed byte rules, so the same value always gives the same bytes (the cloud
+// and the tests compare them): keys sorted (or in their fixed order), `<` `>` `&` escaped as \u003c
+// \u003e \u0026, invalid UTF-8 replaced, whole floats without ".0".
 #include "json/encode.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-// JSON writing with the rules our peers were written against: members of records in the order
+// JSON writing with the rules the cloud and the page read us by: members of records in the order
 // they were added (ordered_json), members of map-built objects (json) in ascending byte order,
 // "<" ">" "&" and U+2028/U+2029 escaped, non-ASCII kept as UTF-8 (invalid bytes become U+FFFD),
 // whole floating-point numbers without fraction or exponent, other floats in the shortest form
@@ -19,7 +19,7 @@ using Sorted = nlohmann::json;           // map-built objects: members in ascend
 // A JSON string literal for `text`, quotes included, with the escaping rules above.
 [[nodiscard]] std::string quote(std::string_view text);
 
-// The shortest text of a float64 in the form the peers expect (19900, 0.5, 1e+21, 1e-7).
+// The shortest text of a double that reads back the same (19900, 0.5, 1e+21, 1e-7).
 [[nodiscard]] std::string formatFloat(double value);
 
 }  // namespace json

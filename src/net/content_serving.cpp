@@ -1,5 +1,5 @@
 // Serving one in-memory file with content types, conditional requests and byte ranges, by the
-// rules the front end was written against.
+// rules of HTTP that browsers and the page's own range reads rely on.
 #include "net/content_serving.h"
 
 #include <array>

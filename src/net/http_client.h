@@ -36,9 +36,12 @@ struct HttpRequest {
   bool followRedirects = true;
 };
 
+// Why a call with a limit of its own (`HttpRequest::timeout`) has no answer, on every platform.
+inline constexpr std::string_view kCallTimedOut = "no answer within the call's time limit";
+
 struct HttpResult {
   bool ok = false;    // an answer arrived (any status)
-  std::string error;  // why no answer came, e.g. `Get "http://h/x": context deadline exceeded`
+  std::string error;  // why no answer came, e.g. `Get "http://h/x": context canceled`
   int status = 0;
   Headers headers;
   std::string body;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/build_config.h"
 #include "util/strings.h"
 
 namespace net {
@@ -107,7 +108,7 @@ class CurlHttpClient final : public HttpClient {
     curlApi().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curlApi().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curlApi().easy_setopt(h, CURLOPT_HTTPHEADER, list);
-    curlApi().easy_setopt(h, CURLOPT_USERAGENT, "Go-http-client/1.1");
+    curlApi().easy_setopt(h, CURLOPT_USERAGENT, app::kUserAgent.data());
     curlApi().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curlApi().easy_setopt(h, CURLOPT_HEADERDATA, &call);
     curlApi().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
@@ -115,7 +116,7 @@ class CurlHttpClient final : public HttpClient {
     curlApi().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curlApi().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curlApi().easy_setopt(h, CURLOPT_XFERINFODATA, &call);
-    // Up to 10 redirects are followed, as the usual HTTP client of the original program did.
+    // Up to 10 redirects are followed: the cloud may move a download, but a loop must end.
     curlApi().easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curlApi().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     if (req.timeout.count() > 0) curlApi().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
@@ -143,7 +144,7 @@ class CurlHttpClient final : public HttpClient {
     if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) {
       call.result.error = prefix + ctx.err();
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
-      call.result.error = prefix + "context deadline exceeded (Client.Timeout exceeded while awaiting headers)";
+      call.result.error = prefix + std::string(kCallTimedOut);
     } else if (call.aborted) {
       call.result.error = prefix + "transfer stopped by the receiver";
     } else {

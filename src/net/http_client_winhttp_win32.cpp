@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/build_config.h"
 #include "net/http_client.h"
 #include "platform/win32_text.h"
 #include "util/strings.h"
@@ -376,13 +377,13 @@ class WinHttpClient final : public HttpClient {
       if (cancelled || callCtx.done()) {
         // The call's own limit reads as the client time-out, the caller's context as its own error.
         if (req.timeout.count() > 0 && !ctx.done()) {
-          return fail("context deadline exceeded (Client.Timeout exceeded while awaiting headers)");
+          return fail(std::string(kCallTimedOut));
         }
         return fail(ctx.err().empty() ? "context canceled" : ctx.err());
       }
       if (code == ERROR_WINHTTP_TIMEOUT) {
         if (req.timeout.count() == 0) return fail("no data from the server for 60 s (connection given up)");
-        return fail("context deadline exceeded (Client.Timeout exceeded while awaiting headers)");
+        return fail(std::string(kCallTimedOut));
       }
       return fail(winhttpErrorText(code));
     };
@@ -474,7 +475,7 @@ class WinHttpClient final : public HttpClient {
 
 std::shared_ptr<HttpClient> makeSystemHttpClient() {
   // One session for the process: WinHTTP keeps its connections to the cloud server alive in it.
-  static const auto client = std::make_shared<WinHttpClient>(L"Go-http-client/1.1");
+  static const auto client = std::make_shared<WinHttpClient>(widen(app::kUserAgent));
   return client;
 }
 

@@ -1,5 +1,6 @@
-// Every operating-system call of the program goes through here. This build's layer is POSIX;
-// the product's Windows interfaces are named where this layer stands in for them.
+// Every operating-system call of the program goes through here. One declaration for both systems;
+// posix.cpp and win32.cpp (and the *_posix.cpp / *_win32.cpp files) implement it, and a comment
+// names the Windows interface where the POSIX side stands in for it.
 #pragma once
 
 #include <optional>

@@ -10,15 +10,13 @@
 #include <filesystem>
 #include <thread>
 
-// The connection class is private to the server's source file; the server is compiled in here
-// (and so not taken from the library) to reach it without a listening socket.
-#include "net/http_server.cpp"  // NOLINT(bugprone-suspicious-include)
-
 #include "agy/packing_routes.h"
 #include "fuzz/fuzz_input.h"
 #include "host/erp_state_route.h"
 #include "host/routes.h"
 #include "net/local_answers.h"
+#include "net/server_connection.h"
+#include "platform/socket.h"
 #include "worker/control_routes.h"
 #include "worker/mall_collector_worker.h"
 

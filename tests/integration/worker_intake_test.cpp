@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/build_config.h"
 #include "support/fake_cloud.h"
 #include "unit/worker/worker_test_support.h"
 #include "worker/intake_client.h"
@@ -50,6 +51,7 @@ TEST_F(IntakeCalls, modeHeaderAlwaysEqualsTheBodyMode) {
     EXPECT_EQ(post.headers.get("X-Orbex-Mode"), mode);
     EXPECT_EQ(json::Sorted::parse(post.body)["mode"], mode);
     EXPECT_EQ(post.headers.get("Content-Type"), "application/json");
+    EXPECT_EQ(post.headers.get("User-Agent"), "Brimvault-WorkStation/" + std::string(app::kProgramVersion));
     EXPECT_EQ(post.body,
               std::string("{\"mode\":\"") + mode +
                   "\",\"orders\":[{\"buyer_name\":\"\",\"mall_name\":\"A\\u0026B \\u003cstore\\u003e\","
@@ -71,6 +73,7 @@ TEST_F(IntakeCalls, attemptTimedOutThenAnswered) {
   EXPECT_TRUE(logged[0].starts_with("  ↳ [재시도 1/2] 중앙 서버 통신 일시 지연: Post \"" + cloud_.baseUrl() +
                                     "/api/v1/orders\": "))
       << logged[0];
+  EXPECT_TRUE(logged[0].ends_with(net::kCallTimedOut)) << logged[0];
   EXPECT_EQ(cloud_.received("/api/v1/orders").size(), 2u);
 }
 
@@ -117,6 +120,7 @@ TEST_F(IntakeCalls, accountListTimeOutAndRefusals) {
   const auto late = client(t).fetchActiveMallsWithContext(util::Context::background());
   ASSERT_FALSE(late.ok());
   EXPECT_TRUE(late.error->starts_with("Get \"" + cloud_.baseUrl() + "/api/v1/malls\": ")) << *late.error;
+  EXPECT_TRUE(late.error->ends_with(net::kCallTimedOut)) << *late.error;
   EXPECT_TRUE(cloud_.waitForAbandoned(1));
 
   // A refusal is an error even when its body looks like an account list.

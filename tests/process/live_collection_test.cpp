@@ -226,7 +226,9 @@ TEST(LiveCollection, killedAfterACutFetchItStartsAgainFromEachAccountsCursor) {
     EXPECT_EQ(it == kept.end() ? 0 : it->second, 1) << account << " order " << id;
   }
   for (const auto& [id, copies] : kept) {
-    if (everyLine.count(id)) EXPECT_TRUE(expected.count(id)) << "not new at the stand-in: " << id;
+    if (everyLine.count(id)) {
+      EXPECT_TRUE(expected.count(id)) << "not new at the stand-in: " << id;
+    }
   }
 }
 

@@ -1,5 +1,4 @@
-// Small DOM helpers, the page's delegated event dispatch, the notice and the CSV download.
-import { buildCsv } from './helpers.js';
+// Small DOM helpers, the page's delegated event dispatch and the notice.
 import { noticeClock, withNotice } from './notice_log.js';
 
 /**
@@ -103,24 +102,4 @@ export function showNotice(msg, isError = false) {
 export function noticeShowing() {
   const el = byId('globalActionToast');
   return Boolean(el && !el.hidden);
-}
-
-/**
- * Saves rows as a UTF-8 CSV file through a temporary link.
- * @param {string} filename
- * @param {string[]} headers
- * @param {unknown[][]} rows
- * @param {import('./helpers.js').CsvForm} [form]
- */
-export function downloadCSV(filename, headers, rows, form = 'excel') {
-  const blob = new Blob([buildCsv(headers, rows, form)], { type: 'text/csv;charset=utf-8;' });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = filename;
-  link.hidden = true;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
 }

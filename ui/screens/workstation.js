@@ -4,15 +4,11 @@ import { setText, setVisible, onAction } from '../core/dom.js';
 import { isSuperOrAdmin, loginIdOf, openingMenu } from '../core/menu.js';
 import { browserStores, clearSession, storeSession } from '../core/login.js';
 import { page } from '../core/state.js';
-import { renderDynamicScreen } from './dispatch.js';
-import {
-  addHistoryItem, dropPrefetchedDashboard, fetchWorkerStatus, initBarcodeScanner, initWorkerController, loadDashboardData,
-  prefetchDashboard, quickFillOrder, renderClientOrders,
-} from './home.js';
+import { dropPrefetchedDashboard, initBarcodeScanner, initWorkerController, prefetchDashboard } from './home.js';
 import { initCutTextTitles } from './cut_text.js';
 import { initNoticeHistory } from './notice_history.js';
-import { changeMode } from './shell.js';
-import { getEffectiveAllowedMenus, initSidebarControls, renderMenuTree, switchErpMenu } from './sidebar.js';
+import { changeMode } from './run_mode.js';
+import { getEffectiveAllowedMenus, initSidebarControls, switchErpMenu } from './sidebar.js';
 import { initUpdater } from './updater.js';
 
 /**
@@ -54,9 +50,9 @@ function logout() {
 
 let wired = false;
 
-/** Wires the workstation's parts once, as its modules arrive, and names its page-global functions. */
 export { dropPrefetchedDashboard, prefetchDashboard };
 
+/** Wires the workstation's parts once, as its modules arrive. */
 export function initWorkstation() {
   if (wired) return;
   wired = true;
@@ -66,9 +62,4 @@ export function initWorkstation() {
   initSidebarControls();
   initNoticeHistory();
   initCutTextTitles();
-  Object.assign(window, {
-    getEffectiveAllowedMenus, renderMenuTree, switchErpMenu, renderDynamicScreen, initSidebarControls,
-    enterWorkstation, initWorkerController, fetchWorkerStatus, initBarcodeScanner, addHistoryItem,
-    loadDashboardData, renderClientOrders, quickFillOrder, initUpdater,
-  });
 }

@@ -87,7 +87,9 @@ TEST(PendingConfirmBounds, theOldestGoPastTheCountAndAnyPastTheAge) {
     const std::size_t before = entries.size();
     EXPECT_EQ(worker::boundPendingConfirms(entries, kNow), c.dropped);
     EXPECT_EQ(entries.size(), before - c.dropped);
-    if (c.extra > 0) EXPECT_EQ(entries.front().mallOrderID, "n" + std::to_string(c.extra)) << "the oldest went";
+    if (c.extra > 0) {
+      EXPECT_EQ(entries.front().mallOrderID, "n" + std::to_string(c.extra)) << "the oldest went";
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // DOM helpers of the screens: the render guard, check-all groups, per-screen stylesheets, CSV download.
-import { byId, downloadCSV, onAction } from '../../core/dom.js';
+import { byId, onAction } from '../../core/dom.js';
+import { buildCsv } from '../../core/helpers.js';
 import { tableBodyHtml } from './html.js';
-import { tickAllRows } from './virtual_rows.js';
+import { FIRST_ROWS, tickAllRows } from './virtual_rows.js';
 
 /**
  * A guard for one drawing of a screen: true while the host still shows this drawing. Take it at the
@@ -73,7 +74,16 @@ export function loadScreenStyles(href) {
  * @param {import('../../core/helpers.js').CsvForm} [form]
  */
 export function downloadCsv(filename, headers, rows, form = 'excel') {
-  downloadCSV(filename, headers, rows, form);
+  const blob = new Blob([buildCsv(headers, rows, form)], { type: 'text/csv;charset=utf-8;' });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = filename;
+  link.hidden = true;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
 /**
@@ -88,8 +98,7 @@ export function fieldValue(id) {
 
 const SLICE_OWNER = Symbol('sliceOwner');
 
-/** Rows drawn in the first task, so the first rows show at once; the rest follow in slices. */
-export const FIRST_ROWS = 50;
+/** Rows drawn per task after the first FIRST_ROWS (the same first slice as a long list's). */
 export const ROWS_PER_SLICE = 300;
 
 /**

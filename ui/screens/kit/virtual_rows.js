@@ -6,7 +6,7 @@ import { GrowingList, RowPicker } from './growing_list.js';
 import { nextTask } from './next_task.js';
 import { TickedRows, fittedWidths, holdsView, rowsInView, rowsToDraw } from './rows_window.js';
 
-/** Rows picked before the first drawing, so the first rows show at once. */
+/** Rows picked before the first drawing, so the first rows show at once (every table's first slice). */
 export const FIRST_ROWS = 50;
 /** The longest a task spends picking (resolving, filtering) rows from the source before it yields. */
 export const PICK_SLICE_MS = 25;

@@ -126,8 +126,10 @@ TEST(LiveNaverWrites, stockGoesOnePutPerProductWithItsOptions) {
 TEST(LiveNaverWrites, dispatchGoesInBatchesOfThirtyAndIsJudgedPerOrder) {
   Fixture<mall::live::NaverLiveAdapter> f;
   std::vector<mall::InvoiceItem> items;
-  for (int i = 0; i < 31; ++i) items.push_back({std::to_string(2026051300000100LL + i), "CJGLS", "6000" + std::to_string(i)});
-  items.push_back({"2026051300000999", "", "1"});  // no courier
+  for (int i = 0; i < 31; ++i) {
+    items.push_back({std::to_string(2026051300000100LL + i), "CJGLS", "6000" + std::to_string(i), ""});
+  }
+  items.push_back({"2026051300000999", "", "1", ""});  // no courier
   nlohmann::json ok = nlohmann::json::array();
   for (int i = 1; i < 30; ++i) ok.push_back(items[static_cast<std::size_t>(i)].mallOrderID);
   f.market->serve(200, R"({"access_token":"tok","expires_in":10800})");
