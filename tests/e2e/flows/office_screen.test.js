@@ -130,7 +130,10 @@ test('keyboard: menu search, focus on the opened screen, the skip link, Enter in
 test('notices are announced and the last 20 can be read again after they hide', async ({ page, workstation }) => {
   await expect(page.locator('.notice-live')).toHaveAttribute('role', 'status');
   await page.clock.install();
-  for (let i = 0; i < 22; i++) await page.evaluate((n) => /** @type {any} */ (window).showNotice(`알림 ${n}`, n % 2 === 1), i);
+  // The page's own notice function, from the module the page loaded (same URL, same instance).
+  for (let i = 0; i < 22; i++) {
+    await page.evaluate(async (n) => (await import('/ui/core/dom.js')).showNotice(`알림 ${n}`, n % 2 === 1), i);
+  }
   await page.clock.runFor(4_600);
   await expect(workstation.notice).toBeHidden();
   await page.locator('#btnNoticeHistory').click();
