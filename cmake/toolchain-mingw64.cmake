@@ -24,6 +24,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DNOMINMAX -DWIN32_LEAN_AND_MEAN -Wa,-mbig-obj")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DNOMINMAX -DWIN32_LEAN_AND_MEAN -Wa,-mbig-obj")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Brimvault.exe is what every office PC downloads on each update and must stay under its size limit
+# (cmake/StripSymbols.cmake): a release build optimises at -O2, whose code is markedly smaller than
+# -O3's. The PC's work is waiting on the network, not computing.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a release build")
 
 # Test programs run through Wine (scripts/test-windows.sh sets up the prefix and its server).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
