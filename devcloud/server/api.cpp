@@ -58,6 +58,11 @@ net::Response errorAnswer(int status, std::string_view message) {
   return jsonAnswer(doc, status);
 }
 
+std::optional<net::Response> unknownResultState(const std::string& state) {
+  if (state == "SENT" || state == "FAILED" || state == "PENDING") return std::nullopt;
+  return errorAnswer(400, "state는 SENT, FAILED, PENDING 중 하나여야 합니다: " + state);
+}
+
 net::Response okAnswer(json::Ordered extra) {
   json::Ordered doc;
   doc["success"] = true;

@@ -64,6 +64,9 @@ struct Route {
 [[nodiscard]] net::Response jsonAnswer(const json::Sorted& doc, int status = 200);
 // {"error": message} with the given status.
 [[nodiscard]] net::Response errorAnswer(int status, std::string_view message);
+// The collector's result of one queued line must be SENT, FAILED or PENDING: the 400 answer
+// otherwise.
+[[nodiscard]] std::optional<net::Response> unknownResultState(const std::string& state);
 // {"success": true} plus the given members.
 [[nodiscard]] net::Response okAnswer(json::Ordered extra = json::Ordered::object());
 

@@ -50,9 +50,7 @@ net::Response pushResults(Services& s, Call& call) {
   if (!f->ok()) return errorAnswer(400, f->error());
   for (const auto& r : results) {
     if (r.pushId <= 0) return errorAnswer(400, "\"push_id\"가 없는 결과가 있습니다.");
-    if (r.state != "SENT" && r.state != "FAILED" && r.state != "PENDING") {
-      return errorAnswer(400, "state는 SENT, FAILED, PENDING 중 하나여야 합니다: " + r.state);
-    }
+    if (auto refused = unknownResultState(r.state)) return std::move(*refused);
   }
   Db::Transaction tx(s.db);
   std::int64_t updated = 0;
