@@ -11,8 +11,8 @@
 
 #include "cloud_child.h"
 #include "json/encode.h"
+#include "log/logger.h"
 #include "soak_proc.h"
-#include "util/logger.h"
 #include "worker/cloud_order.h"
 #include "worker/mall_collector_worker.h"
 #include "worker/order_journal.h"
@@ -42,7 +42,7 @@ mall::OrderItem orderLine(int i) {
 
 int main(int argc, char** argv) {
   const int orders = argc > 1 ? std::atoi(argv[1]) : 50000;
-  (void)util::Logger::global().openFile("/dev/null");
+  (void)logging::Logger::global().openFile("/dev/null");
   char folder[] = "/tmp/brimvault-backlog-bench.XXXXXX";
   if (!::mkdtemp(folder)) return 1;
   const std::string journalFile = std::string(folder) + "/pending_orders.jsonl";

@@ -21,14 +21,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud_child.h"
-#include "soak_proc.h"
+#include "log/logger.h"
 #include "mall/adapter_manager.h"
 #include "mall/keys/key_store.h"
 #include "mall/live/live_settings.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "platform/socket.h"
+#include "soak_proc.h"
 #include "support/fake_cloud.h"
-#include "util/logger.h"
 #include "worker/collection_pool.h"
 #include "worker/live_selection.h"
 #include "worker/mall_collector_worker.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   const int latencyMs = argOr(argc, argv, 3, 50);
   const int ordersPerAccount = argOr(argc, argv, 4, 120);
   const int port = 18629;
-  (void)util::Logger::global().openFile("/dev/null");
+  (void)logging::Logger::global().openFile("/dev/null");
 
   char folder[] = "/tmp/brimvault-live-bench.XXXXXX";
   if (!::mkdtemp(folder)) return 1;

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "log/logger.h"
 #include "mall/adapter_manager.h"
 #include "support/fake_cloud.h"
-#include "util/logger.h"
 #include "worker/mall_collector_worker.h"
 
 namespace {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const int accounts = argOr(argc, argv, 1, 1000);
   const int delayMs = argOr(argc, argv, 2, 50);
   const int rounds = argOr(argc, argv, 3, 3);
-  (void)util::Logger::global().openFile("/dev/null");
+  (void)logging::Logger::global().openFile("/dev/null");
 
   testing_support::FakeCloud cloud;
   cloud.scriptMalls({testing_support::CloudAnswer::json(

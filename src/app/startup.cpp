@@ -14,10 +14,11 @@
 #include "host/erp_state_route.h"
 #include "host/routes.h"
 #include "host/support_bundle_route.h"
+#include "log/logger.h"
 #include "mall/keys/key_store.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "net/http_server.h"
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/socket.h"
@@ -25,7 +26,6 @@
 #include "update/installer.h"
 #include "update/update_checker.h"
 #include "update/updater_routes.h"
-#include "util/logger.h"
 #include "util/strings.h"
 #include "worker/control_routes.h"
 #include "worker/live_selection.h"
@@ -37,7 +37,7 @@ namespace {
 
 void preventSleep() {
   if (platform::keepSystemAwake() != 0) {
-    util::logLine("[PowerManagement] Windows 절전 모드 자동 차단(24/7/365 무중단 상시 가동 모드) 적용 완료");
+    logging::logLine("[PowerManagement] Windows 절전 모드 자동 차단(24/7/365 무중단 상시 가동 모드) 적용 완료");
   }
 }
 
@@ -52,17 +52,17 @@ void startKeepAwakeTask(std::chrono::seconds every) {
   } catch (const std::system_error& e) {
     // No thread to be had: the request made at start holds for this thread, only the renewals are
     // lost. The program runs on.
-    util::logLine(std::string("[PowerManagement] keep-awake task could not start: ") + e.what());
+    logging::logLine(std::string("[PowerManagement] keep-awake task could not start: ") + e.what());
   }
 }
 
 void writeBanner() {
   const std::string rule(65, '=');
-  util::logLine(rule);
-  util::logLine(util::format("   Brimvault Windows WorkStation Client v%s (%s/%s)\n", kProgramVersion.data(),
-                             kPlatformOs.data(), kPlatformArch.data()));
-  util::logLine("   직원 출근 업무 및 바코드 송장 처리 데스크탑 시스템");
-  util::logLine(rule);
+  logging::logLine(rule);
+  logging::logLine(util::format("   Brimvault Windows WorkStation Client v%s (%s/%s)\n", kProgramVersion.data(),
+                                kPlatformOs.data(), kPlatformArch.data()));
+  logging::logLine("   직원 출근 업무 및 바코드 송장 처리 데스크탑 시스템");
+  logging::logLine(rule);
 }
 
 // Whether what holds the local port answers the version route as this program does. Used where no
@@ -115,8 +115,8 @@ BindOutcome bindLocalAddress(const StartupTimings& t) {
       out.listener = std::move(l);
       return out;
     }
-    util::logLine(util::format("[Port Binding] 시도 %d: 포트 %s 바인딩 대기 중... (%s)\n", attempt,
-                               kLocalPortText.data(), error.c_str()));
+    logging::logLine(util::format("[Port Binding] 시도 %d: 포트 %s 바인딩 대기 중... (%s)\n", attempt,
+                                  kLocalPortText.data(), error.c_str()));
     out.error = error;
     std::this_thread::sleep_for(t.bindPause);
   }
@@ -128,7 +128,7 @@ BindOutcome bindLocalAddress(const StartupTimings& t) {
 // A start that cannot go on says why in the log and, on Windows, in a message box: the program has
 // no console, and without a word from it the user would only see that no window came.
 void reportStartFailure(const std::string& reason) {
-  util::logLine("Brimvault WorkStation을 시작하지 못했습니다: " + reason);
+  logging::logLine("Brimvault WorkStation을 시작하지 못했습니다: " + reason);
   platform::showStartFailure("Brimvault WorkStation", "Brimvault WorkStation을 시작하지 못했습니다.\n\n" + reason);
 }
 
@@ -184,7 +184,7 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
 
   auto ui = embedded.sub("ui");
   if (!ui) {
-    util::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
+    logging::logLine("Fatal: Failed to load embedded UI: open ui: file does not exist");
     reportStartFailure("프로그램의 화면 파일이 없습니다 (open ui: file does not exist). 프로그램을 다시 내려받아 설치하십시오.");
     std::_Exit(1);
   }
@@ -228,21 +228,21 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
     }).detach();
   } catch (const std::system_error& e) {
     // No serving task means no server: ended like a server that stopped (the listener is closed).
-    util::logLine(std::string("Local server stopped: ") + e.what());
+    logging::logLine(std::string("Local server stopped: ") + e.what());
     std::_Exit(kServerStoppedExitStatus);
   }
   // The HTTP client's libraries (libcurl with its TLS and some thirty others, several MB) are not
   // loaded here: the first cloud call loads them, so an instance that has not called out yet does
   // not carry them.
 
-  util::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
+  logging::logLine(util::format("Opening Brimvault WorkStation Desktop Window (%s)...\n", kLocalBaseUrl.data()));
   host::WindowLauncher launcher = host::WindowLauncher::system();
   launcher.windowOpen = appWindowOpen;
   try {
     std::thread([launcher] { host::openDesktopWindow(std::string(kLocalBaseUrl), launcher); }).detach();
   } catch (const std::system_error& e) {
     // Without a thread of its own the window is opened here: the update checker starts 300 ms later.
-    util::logLine(std::string("Desktop window task could not start: ") + e.what());
+    logging::logLine(std::string("Desktop window task could not start: ") + e.what());
     host::openDesktopWindow(std::string(kLocalBaseUrl), launcher);
   }
 
@@ -256,10 +256,11 @@ void startServices(platform::Listener listener, const embed::EmbeddedFs& embedde
 
 void runServingTask(net::HttpServer& server, platform::Listener& listener, const std::function<void(int)>& exit) {
   const std::string error = server.serve(listener);
-  util::logLine("Local server stopped: " + error);
-  util::logLine(util::format("[Local Server] 서버 없이는 계속할 수 없어 프로그램을 종료합니다 (exit status %d). "
-                             "다시 시작하면 서버가 다시 열립니다.",
-                             kServerStoppedExitStatus));
+  logging::logLine("Local server stopped: " + error);
+  logging::logLine(
+      util::format("[Local Server] 서버 없이는 계속할 수 없어 프로그램을 종료합니다 (exit status %d). "
+                   "다시 시작하면 서버가 다시 열립니다.",
+                   kServerStoppedExitStatus));
   exit(kServerStoppedExitStatus);
 }
 
@@ -269,12 +270,12 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
   preventSleep();  // the log is not open yet: this first line goes to standard error
   startKeepAwakeTask(options.timings.keepAwakeEvery);
 
-  auto& logger = util::Logger::global();
+  auto& logger = logging::Logger::global();
   const bool logOpen = logger.openFile(debugLogPath());
   struct CloseLog {
     bool open;
     ~CloseLog() {
-      if (open) util::Logger::global().closeFile();
+      if (open) logging::Logger::global().closeFile();
     }
   } closeLog{logOpen};
 
@@ -285,7 +286,8 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
 
     auto bound = bindLocalAddress(options.timings);
     if (!bound.listener) {
-      util::logLine(util::format("Brimvault 포트 %s가 사용 중입니다. 기존 창을 활성화합니다.\n", kLocalPortText.data()));
+      logging::logLine(
+          util::format("Brimvault 포트 %s가 사용 중입니다. 기존 창을 활성화합니다.\n", kLocalPortText.data()));
       // Our own running instance (its window found, its lock held in this session, or its answer on
       // the port) makes this the ordinary second start; anything else on the port, a failed start.
       if (!focusExistingWindow() && !bound.heldByOurInstance) {
@@ -302,11 +304,11 @@ int runStartup(const embed::EmbeddedFs& embedded, const StartupOptions& options)
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   } catch (const std::exception& e) {
     const std::string stack = platform::stackTrace();
-    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), stack.c_str()));
+    logging::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", e.what(), stack.c_str()));
     reportCrash(e.what(), stack);
   } catch (...) {
     const std::string stack = platform::stackTrace();
-    util::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", "unknown fault", stack.c_str()));
+    logging::logLine(util::format("[FATAL PANIC RECOVERED] %s\n%s\n", "unknown fault", stack.c_str()));
     reportCrash("unknown fault", stack);
   }
   return 0;

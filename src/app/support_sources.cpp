@@ -5,11 +5,11 @@
 #include "app/build_config.h"
 #include "app/page_config.h"
 #include "host/erp_state_route.h"
+#include "log/logger.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "support/os_text.h"
 #include "update/signer_pin.h"
-#include "util/logger.h"
 #include "util/strings.h"
 #include "util/time_format.h"
 #include "worker/collect_cursor.h"
@@ -91,7 +91,7 @@ support::SupportInputs gatherSupportInputs(const SupportSources& s) {
     in.files.push_back(factsOf(s.stateDir, name));
   }
   in.files.push_back(factsOf(dirName(s.debugLog), baseName(s.debugLog)));
-  in.files.push_back(factsOf(dirName(s.debugLog), baseName(util::rotatedLogPath(s.debugLog))));
+  in.files.push_back(factsOf(dirName(s.debugLog), baseName(logging::rotatedLogPath(s.debugLog))));
 
   if (auto log = platform::readFile(s.debugLog)) {
     in.debugLog = std::move(*log);

@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "log/logger.h"
 #include "platform/platform.h"
-#include "util/logger.h"
 
 namespace host {
 
@@ -35,18 +35,18 @@ void openDesktopWindow(const std::string& targetURL, const WindowLauncher& launc
   if (launcher.windowOpen && launcher.windowOpen()) {
     // That window's page goes on calling this server at the same address; a second one would only
     // stand beside it.
-    util::logLine("Brimvault WorkStation window is already open; no new window launched.");
+    logging::logLine("Brimvault WorkStation window is already open; no new window launched.");
     return;
   }
   auto browsers = launcher.browsers();
   if (!browsers.empty()) {
     const std::string profile = platform::joinPath(launcher.tempDir, "brimvault_edge_profile");
     if (launcher.start(browsers.front(), appWindowArguments(targetURL, profile))) {
-      util::logLine("Brimvault Native Desktop Window launched successfully.");
+      logging::logLine("Brimvault Native Desktop Window launched successfully.");
       return;
     }
   }
-  util::logLine("Launching in default browser...");
+  logging::logLine("Launching in default browser...");
   (void)launcher.openDefault(targetURL);
 }
 

@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "log/logger.h"
 #include "net/clean_path.h"
 #include "net/local_answers.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "util/logger.h"
 #include "util/strings.h"
 #include "util/time_format.h"
 
@@ -54,8 +54,8 @@ void ErpStateRoute::serve(net::Exchange& ex) {
   if (ex.request().method == "POST") {
     auto [body, tooLarge] = ex.readBodyUpTo(kMaxStateBytes);
     if (tooLarge) {
-      util::logLine(util::format("[ERP State] 상태 저장이 너무 큽니다 (최대 %llu바이트): 저장하지 않았습니다",
-                                static_cast<unsigned long long>(kMaxStateBytes)));
+      logging::logLine(util::format("[ERP State] 상태 저장이 너무 큽니다 (최대 %llu바이트): 저장하지 않았습니다",
+                                    static_cast<unsigned long long>(kMaxStateBytes)));
       net::writeError(resp, 413, "{\"error\":\"too large\"}");
       ex.respond(std::move(resp));
       return;
@@ -72,7 +72,7 @@ void ErpStateRoute::serve(net::Exchange& ex) {
     }
     // Replaced through a temporary file and a rename, so a crash mid-save keeps the previous document.
     if (auto error = platform::replaceFile(stateFile_, *body, kStateFileMode)) {
-      util::logLine("[ERP State] 상태 파일 저장 실패: " + *error);
+      logging::logLine("[ERP State] 상태 파일 저장 실패: " + *error);
       net::writeError(resp, 500, "{\"error\":\"write error\"}");
       ex.respond(std::move(resp));
       return;
@@ -85,7 +85,7 @@ void ErpStateRoute::serve(net::Exchange& ex) {
   if (stored.kind == StoredState::Kind::Unreadable) {
     // Not the same as "no document yet": the page must not start from its defaults and save them
     // over a document it could not see.
-    util::logLine("[ERP State] 상태 파일을 읽을 수 없습니다: " + stateFile_);
+    logging::logLine("[ERP State] 상태 파일을 읽을 수 없습니다: " + stateFile_);
     net::writeError(resp, 500, "{\"error\":\"unreadable\"}");
     ex.respond(std::move(resp));
     return;
@@ -98,7 +98,7 @@ std::optional<std::string> ErpStateRoute::keepUnreadableDocument() const {
   const StoredState stored = readStored();
   if (stored.kind == StoredState::Kind::Missing) return std::nullopt;
   if (stored.kind == StoredState::Kind::Unreadable) {
-    util::logLine("[ERP State] 읽을 수 없는 상태 파일 위에는 저장하지 않습니다: " + stateFile_);
+    logging::logLine("[ERP State] 읽을 수 없는 상태 파일 위에는 저장하지 않습니다: " + stateFile_);
     return std::string("{\"error\":\"unreadable\"}");
   }
   if (isJsonObjectDocument(stored.bytes)) return std::nullopt;
@@ -108,10 +108,10 @@ std::optional<std::string> ErpStateRoute::keepUnreadableDocument() const {
     return platform::fileKind(path) != platform::FileKind::Missing;
   });
   if (auto error = platform::writeFile(backup, stored.bytes, kStateFileMode)) {
-    util::logLine("[ERP State] 상태 파일 백업 실패: " + *error);
+    logging::logLine("[ERP State] 상태 파일 백업 실패: " + *error);
     return std::string("{\"error\":\"backup error\"}");
   }
-  util::logLine("[ERP State] 읽을 수 없던 상태 파일을 백업했습니다: " + backup);
+  logging::logLine("[ERP State] 읽을 수 없던 상태 파일을 백업했습니다: " + backup);
   return std::nullopt;
 }
 

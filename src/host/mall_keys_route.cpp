@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "log/logger.h"
 #include "net/local_answers.h"
-#include "util/logger.h"
 #include "util/strings.h"
 
 namespace host {
@@ -25,12 +25,12 @@ net::Response errorAnswer(int status, const std::string& message) {
 // reason go to the debug log.
 net::Response storeFailure(const mall::KeyStoreError& error) {
   if (error.kind == mall::KeyStoreError::Kind::Unreadable) {
-    util::logLine(std::string(kLogTag) + "마켓 API 키 파일을 읽을 수 없습니다: " + error.detail);
+    logging::logLine(std::string(kLogTag) + "마켓 API 키 파일을 읽을 수 없습니다: " + error.detail);
     return errorAnswer(500,
                        "이 PC에 저장된 마켓 API 키 파일을 읽을 수 없어 바꾸지 않았습니다. 디버그 로그에 적힌 "
                        "파일을 다른 곳으로 옮긴 뒤 키를 다시 입력하십시오.");
   }
-  util::logLine(std::string(kLogTag) + "마켓 API 키 저장 실패: " + error.detail);
+  logging::logLine(std::string(kLogTag) + "마켓 API 키 저장 실패: " + error.detail);
   return errorAnswer(500, "마켓 API 키를 저장하지 못했습니다. 디스크 공간과 폴더 권한을 확인한 뒤 다시 시도하십시오.");
 }
 
@@ -67,7 +67,7 @@ net::Response saveKeys(mall::KeyStore& store, const std::optional<std::string>& 
   if (auto* refusal = std::get_if<std::string>(&parsed)) return errorAnswer(400, *refusal);
   const auto& keys = std::get<mall::MallKeys>(parsed);
   if (auto error = store.put(keys)) return storeFailure(*error);
-  util::logLine(std::string(kLogTag) + "마켓 API 키를 저장했습니다: " + keys.mName + " (" + keys.marketplace + ")");
+  logging::logLine(std::string(kLogTag) + "마켓 API 키를 저장했습니다: " + keys.mName + " (" + keys.marketplace + ")");
   net::Response resp;
   net::setJsonBody(resp, nlohmann::json{{"success", true}}.dump() + "\n");
   return resp;
@@ -79,7 +79,7 @@ net::Response removeKeys(mall::KeyStore& store, std::string_view query) {
   auto removed = store.remove(*name);
   if (auto* error = std::get_if<mall::KeyStoreError>(&removed)) return storeFailure(*error);
   if (!std::get<bool>(removed)) return errorAnswer(404, "이 PC에 그 계정의 마켓 API 키가 없습니다.");
-  util::logLine(std::string(kLogTag) + "마켓 API 키를 지웠습니다: " + *name);
+  logging::logLine(std::string(kLogTag) + "마켓 API 키를 지웠습니다: " + *name);
   net::Response resp;
   net::setJsonBody(resp, nlohmann::json{{"success", true}}.dump() + "\n");
   return resp;

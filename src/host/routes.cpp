@@ -7,9 +7,9 @@
 #include "app/page_config.h"
 #include "host/detail_preview_route.h"
 #include "host/mall_keys_route.h"
+#include "host/static_files.h"
 #include "host/version_route.h"
 #include "net/local_answers.h"
-#include "net/static_files.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 
 #include "mall/mall_adapter.h"
 #include "mall/random_source.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace mall {
 

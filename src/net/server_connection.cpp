@@ -6,9 +6,9 @@
 #include <ctime>
 #include <exception>
 
+#include "log/logger.h"
 #include "net/local_answers.h"
 #include "platform/platform.h"
-#include "util/logger.h"
 #include "util/strings.h"
 #include "util/time_format.h"
 
@@ -342,7 +342,7 @@ std::optional<TakenConnection> Connection::takeOver() {
 
 bool Connection::serveRequest() {
   if (auto refusal = checkRequest(req_, gates_)) {
-    util::logLine(refusal->logLine);
+    logging::logLine(refusal->logLine);
     if (refusal->closeConnection) closeAfter_ = true;
     respond(errorResponse(refusal->status, refusal->message));
     return !closeAfter_;
@@ -351,12 +351,12 @@ bool Connection::serveRequest() {
   try {
     router_.serve(*this);
   } catch (const std::exception& e) {
-    util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), e.what(),
-                               platform::stackTrace().c_str()));
+    logging::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), e.what(),
+                                  platform::stackTrace().c_str()));
     return false;  // closes the connection: only this request ends
   } catch (...) {
-    util::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), "unknown fault",
-                               platform::stackTrace().c_str()));
+    logging::logLine(util::format("http: panic serving %s: %s\n%s", req_.remoteAddr.c_str(), "unknown fault",
+                                  platform::stackTrace().c_str()));
     return false;
   }
   if (taken_ || aborted_) return false;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "json/encode.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace telemetry {
 

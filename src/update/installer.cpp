@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "log/logger.h"
 #include "platform/file_ops.h"
 #include "platform/folder_probe.h"
 #include "platform/platform.h"
@@ -13,14 +14,13 @@
 #include "update/signature_reader.h"
 #include "update/signer_pin.h"
 #include "update/updater_script.h"
-#include "util/logger.h"
 #include "util/strings.h"
 
 namespace update {
 
 namespace {
 
-void logUpdater(const std::string& line) { util::logLine(line + "\n"); }
+void logUpdater(const std::string& line) { logging::logLine(line + "\n"); }
 
 // The download goes straight into the file as it arrives. The client reports the status only when
 // the transfer has ended, so the file is opened at the first byte and removed again when the

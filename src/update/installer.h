@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "update/update_checker.h"
 #include "update/update_state.h"
 #include "update/update_trust.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/build_config.h"
-#include "util/logger.h"
+#include "log/logger.h"
 #include "util/strings.h"
 
 namespace update {
@@ -25,8 +25,8 @@ void checkForUpdates(const CheckerConfig& config, UpdateState& state) {
   state.markChecked();
   if (!offersUpdate(*resp, app::kProgramVersion)) return;
   state.announce(resp->latestVersion, resp->sha256);
-  util::logLine(util::format("[Updater] 신규 버전 발견: %s (현재: %s). 사용자가 UI에서 적용할 때까지 대기합니다.\n",
-                             resp->latestVersion.c_str(), app::kProgramVersion.data()));
+  logging::logLine(util::format("[Updater] 신규 버전 발견: %s (현재: %s). 사용자가 UI에서 적용할 때까지 대기합니다.\n",
+                                resp->latestVersion.c_str(), app::kProgramVersion.data()));
 }
 
 CheckerClock CheckerClock::real() {
@@ -59,7 +59,7 @@ void startUpdateChecker(CheckerConfig config, std::shared_ptr<UpdateState> state
     }).detach();
   } catch (const std::system_error& e) {
     // No thread to be had: this run goes without update checks; everything else carries on.
-    util::logLine(std::string("[Updater] Could not start the update checker: ") + e.what() + "\n");
+    logging::logLine(std::string("[Updater] Could not start the update checker: ") + e.what() + "\n");
   }
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "update/check_protocol.h"
 #include "update/update_state.h"
 

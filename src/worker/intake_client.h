@@ -12,7 +12,7 @@
 
 #include "mall/mall.h"
 #include "mall/mall_adapter.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "util/context.h"
 #include "worker/cloud_order.h"
 #include "worker/worker_timings.h"

@@ -1,7 +1,7 @@
 // Worker record, its log and the small operations of the control routes.
 #include "worker/mall_collector_worker.h"
 
-#include "util/logger.h"
+#include "log/logger.h"
 #include "util/strings.h"
 
 namespace worker {
@@ -66,7 +66,7 @@ void MallCollectorWorker::addLog(std::string_view message) {
   }
   std::string record = "[PC-Worker] ";
   record += message;
-  util::logLine(record);
+  logging::logLine(record);
 }
 
 std::chrono::milliseconds MallCollectorWorker::intervalLength(std::int64_t minutes) const {

@@ -2,7 +2,7 @@
 // timer run-out or trigger, and the watchdog that gives up on a cycle running far too long.
 #include "worker/mall_collector_worker.h"
 
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace worker {
 

@@ -16,7 +16,7 @@
 #include "embed/embedded_fs.h"
 #include "host/routes.h"
 #include "net/http_server.h"
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 #include "support/raw_http.h"
 
 namespace fs = std::filesystem;

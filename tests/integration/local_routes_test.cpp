@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "log/logger.h"
 #include "net/http_server.h"
 #include "support/local_server.h"
 #include "support/raw_http.h"
-#include "util/logger.h"
 
 using testing_support::LocalServer;
 using testing_support::RawAnswer;
@@ -238,7 +238,7 @@ TEST_F(LocalRoutes, expectContinueGetsTheGoAhead) {
 
 TEST(HttpServer, faultInHandlerEndsOnlyThatRequest) {
   const auto logPath = std::filesystem::temp_directory_path() / ("panic-" + std::to_string(::getpid()) + ".log");
-  ASSERT_TRUE(util::Logger::global().openFile(logPath.string()));
+  ASSERT_TRUE(logging::Logger::global().openFile(logPath.string()));
 
   net::Router router;
   router.handle("/boom", [](net::Exchange&) -> void { throw std::runtime_error("handler fault"); });
@@ -261,7 +261,7 @@ TEST(HttpServer, faultInHandlerEndsOnlyThatRequest) {
 
   server.stop(*listener);
   serving.join();
-  util::Logger::global().closeFile();
+  logging::Logger::global().closeFile();
   std::ifstream in(logPath);
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();  // Windows cannot remove a file that is still open

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "log/logger.h"
 #include "support/fake_cloud.h"
 #include "support/local_server.h"
 #include "support/raw_http.h"
-#include "util/logger.h"
 
 namespace {
 
@@ -64,10 +64,10 @@ std::string ordersRequest(const LocalServer& server) {
 class ProxyFaults : public ::testing::Test {
  protected:
   ProxyFaults() : stateFile_(tempPath("proxy-faults-state").string()), server_(cloud_.baseUrl(), stateFile_) {
-    EXPECT_TRUE(util::Logger::global().openFile(logFile_.string()));
+    EXPECT_TRUE(logging::Logger::global().openFile(logFile_.string()));
   }
   ~ProxyFaults() override {
-    util::Logger::global().closeFile();
+    logging::Logger::global().closeFile();
     std::filesystem::remove(logFile_);
     std::filesystem::remove(stateFile_);
   }

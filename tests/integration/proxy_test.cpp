@@ -12,12 +12,12 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "net/curl_api.h"
+#include "net/client/curl_api.h"
 #endif
+#include "log/logger.h"
 #include "support/fake_upstream.h"
 #include "support/local_server.h"
 #include "support/raw_http.h"
-#include "util/logger.h"
 #include "util/strings.h"
 
 namespace {
@@ -40,11 +40,9 @@ std::filesystem::path tempPath(const std::string& stem) {
 // Sends the debug log to a file of its own for the life of the object.
 class LogCapture {
  public:
-  LogCapture() : path_(tempPath("proxy-log")) {
-    EXPECT_TRUE(util::Logger::global().openFile(path_.string()));
-  }
+  LogCapture() : path_(tempPath("proxy-log")) { EXPECT_TRUE(logging::Logger::global().openFile(path_.string())); }
   ~LogCapture() {
-    util::Logger::global().closeFile();
+    logging::Logger::global().closeFile();
     std::filesystem::remove(path_);
   }
   [[nodiscard]] int countLinesWith(const std::string& text) const {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/http_server.h"
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 #include "support/fake_cloud.h"
 #include "support/raw_http.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "embed/embedded_fs.h"
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 
 #include "mall/live/rate_limiter.h"
 #include "mall/mall_adapter.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace mall::live {
 

@@ -9,7 +9,7 @@
 #include "mall/live/live_settings.h"
 #include "mall/live/market_errors.h"
 #include "mall/mall_adapter.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace mall::live {
 

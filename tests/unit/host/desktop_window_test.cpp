@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "util/logger.h"
+#include "log/logger.h"
 
 namespace {
 

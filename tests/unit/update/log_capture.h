@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "util/logger.h"
+#include "log/logger.h"
 
 namespace testing_support {
 
@@ -19,10 +19,10 @@ class LogCapture {
       : path_(std::filesystem::temp_directory_path() /
               ("log-capture-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) + ".log")) {
     std::filesystem::remove(path_);
-    (void)util::Logger::global().openFile(path_.string());
+    (void)logging::Logger::global().openFile(path_.string());
   }
   ~LogCapture() {
-    util::Logger::global().closeFile();
+    logging::Logger::global().closeFile();
     std::filesystem::remove(path_);
   }
   LogCapture(const LogCapture&) = delete;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace testing_support {
 

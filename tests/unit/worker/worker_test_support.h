@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "log/logger.h"
 #include "mall/adapter_manager.h"
 #include "mall/mall_adapter.h"
-#include "util/logger.h"
 #include "worker/worker_timings.h"
 
 namespace worker_testing {
@@ -35,10 +35,10 @@ class DebugLogCapture {
     path_ = std::filesystem::temp_directory_path() /
             ("worker-debug-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".log");
     std::filesystem::remove(path_);
-    (void)util::Logger::global().openFile(path_.string());
+    (void)logging::Logger::global().openFile(path_.string());
   }
   ~DebugLogCapture() {
-    util::Logger::global().closeFile();
+    logging::Logger::global().closeFile();
     std::filesystem::remove(path_);
   }
   [[nodiscard]] std::string text() const {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mall/live/live_settings.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
 namespace live_test {
 

@@ -1,5 +1,5 @@
 // Tests the "/ui/" file route (index files, redirects and cleaned paths over the embedded tree) and the page route.
-#include "net/static_files.h"
+#include "host/static_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 
-#include "net/proxy_internal.h"
+#include "net/proxy/proxy_internal.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "util/logger.h"
+#include "log/logger.h"
 #include "util/strings.h"
 
 namespace net {
@@ -40,8 +40,8 @@ ProxyTarget ProxyTarget::parse(const std::string& baseUrl) {
 std::string ProxyTarget::origin() const { return scheme + "://" + hostHeader; }
 
 static constexpr std::string_view kHopByHop[] = {
-    "Connection", "Proxy-Connection", "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization",
-    "Te",         "Trailer",          "Transfer-Encoding", "Upgrade",
+    "Connection", "Proxy-Connection",  "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization", "Te",
+    "Trailer",    "Transfer-Encoding", "Upgrade",
 };
 
 bool isHopByHop(std::string_view name) {
@@ -106,7 +106,7 @@ Headers outgoingHeaders(const Request& req, const ProxyTarget& target, bool upgr
 
 // ---- shared by the forwarders -------------------------------------------------------------------
 
-void logProxyError(const std::string& text) { util::logLine("http: proxy error: " + text); }
+void logProxyError(const std::string& text) { logging::logLine("http: proxy error: " + text); }
 
 std::optional<std::string> readBodyOrAnswer502(Exchange& ex) {
   auto body = ex.readBody();

@@ -1,4 +1,4 @@
-#include "util/logger.h"
+#include "log/logger.h"
 
 #include <array>
 #include <filesystem>
@@ -29,7 +29,7 @@ TEST(Logger, recordFormat) {
       Case{"first\nsecond\n", "2026/01/05 07:03:09 first\nsecond\n"},
       Case{"", "2026/01/05 07:03:09 \n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(util::formatLogRecord(t, c.message), c.record) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(logging::formatLogRecord(t, c.message), c.record) << c.message;
 }
 
 TEST(Logger, rotationDecision) {
@@ -47,8 +47,8 @@ TEST(Logger, rotationDecision) {
       Case{"file already over the limit (another instance wrote it)", 150, 1, true},
       Case{"empty file takes a record longer than the limit", 0, 500, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(util::logNeedsRotation(c.fileSize, c.recordSize, limit), c.rotate) << c.name;
-  EXPECT_EQ(util::rotatedLogPath("/tmp/brimvault_client_debug.log"), "/tmp/brimvault_client_debug.log.1");
+  for (const auto& c : cases) EXPECT_EQ(logging::logNeedsRotation(c.fileSize, c.recordSize, limit), c.rotate) << c.name;
+  EXPECT_EQ(logging::rotatedLogPath("/tmp/brimvault_client_debug.log"), "/tmp/brimvault_client_debug.log.1");
 }
 
 namespace {
@@ -65,7 +65,7 @@ std::string fileText(const fs::path& p) {
 // Each record as the logger writes it: "YYYY/MM/DD HH:MM:SS message".
 bool isRecord(const std::string& line, const std::string& message) {
   std::tm t{};
-  const std::string sample = util::formatLogRecord(t, message);
+  const std::string sample = logging::formatLogRecord(t, message);
   return line.size() + 1 == sample.size() && line.compare(19, std::string::npos, sample, 19, message.size() + 1) == 0 &&
          line[4] == '/' && line[7] == '/' && line[10] == ' ' && line[13] == ':' && line[16] == ':';
 }
@@ -99,7 +99,7 @@ TEST_F(LogFolder, fullLogMovesToItsOldNameAndANewOneBegins) {
     stale << "a rotation before this run\n";
   }
   // Each record is 20 bytes of date and time, the message and a line end: 30 bytes with these.
-  util::Logger logger(100);
+  logging::Logger logger(100);
   ASSERT_TRUE(logger.openFile(log.string()));
   for (const char* m : {"message-1", "message-2", "message-3", "message-4", "message-5"}) logger.write(m);
   logger.closeFile();
@@ -120,8 +120,8 @@ TEST_F(LogFolder, aSecondInstanceFollowsTheRotationOfTheFirst) {
   // Two instances append to one log; the first rotates it, the second must move to the new file
   // rather than rotate again and throw away what the first kept.
   const fs::path log = dir_ / "brimvault_client_debug.log";
-  util::Logger first(100);
-  util::Logger second(100);
+  logging::Logger first(100);
+  logging::Logger second(100);
   ASSERT_TRUE(first.openFile(log.string()));
   ASSERT_TRUE(second.openFile(log.string()));
   first.write("first-1..");

@@ -10,7 +10,7 @@
 
 #include "platform/file_ops.h"
 
-namespace util {
+namespace logging {
 
 // A log that reaches this size is renamed to its ".1" name (replacing the one before) and a new file
 // begins, so the log never takes more than about twice this on disk: a PC that runs for months
@@ -54,4 +54,4 @@ void logLine(std::string_view message);
 // Where the rotated log is kept: "brimvault_client_debug.log" becomes "brimvault_client_debug.log.1".
 [[nodiscard]] std::string rotatedLogPath(const std::string& path);
 
-}  // namespace util
+}  // namespace logging

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "net/curl_api.h"
-#include "net/proxy_internal.h"
-#include "net/reverse_proxy.h"
+#include "net/client/curl_api.h"
+#include "net/proxy/proxy_internal.h"
+#include "net/proxy/reverse_proxy.h"
 #include "util/strings.h"
 
 namespace net {
@@ -88,8 +88,7 @@ class UpstreamReader {
 
   // Everything up to the end of the connection; false when the client left first.
   bool rest(std::string* out) {
-    while (fill()) {
-    }
+    while (fill()) {}
     *out += buf_;
     buf_.clear();
     return !clientLeft;
@@ -234,7 +233,8 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   curl_socket_t up = CURL_SOCKET_BAD;
   curlApi().easy_getinfo(h, CURLINFO_ACTIVESOCKET, &up);
 
-  std::string head = req.method + " " + req.rawPath + (req.rawQuery.empty() ? "" : "?" + req.rawQuery) + " HTTP/1.1\r\n";
+  std::string head =
+      req.method + " " + req.rawPath + (req.rawQuery.empty() ? "" : "?" + req.rawQuery) + " HTTP/1.1\r\n";
   for (const auto& f : outgoingHeaders(req, target, true)) head += f.name + ": " + f.value + "\r\n";
   if (!body->empty()) head += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   head += "\r\n";

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "net/client/http_client.h"
 #include "net/exchange.h"
-#include "net/http_client.h"
-#include "net/reverse_proxy.h"
+#include "net/proxy/reverse_proxy.h"
 
 namespace net {
 

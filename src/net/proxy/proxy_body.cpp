@@ -1,4 +1,4 @@
-#include "net/proxy_body.h"
+#include "net/proxy/proxy_body.h"
 
 #include <algorithm>
 

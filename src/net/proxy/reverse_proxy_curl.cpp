@@ -1,10 +1,10 @@
 // The cloud API proxy's forwarding over libcurl: a pool of easy handles keeps connections to the
 // cloud server alive, and the answer streams to the client as libcurl hands it over.
-#include "net/curl_api.h"
-#include "net/http_client.h"
-#include "net/proxy_body.h"
-#include "net/proxy_internal.h"
-#include "net/reverse_proxy.h"
+#include "net/client/curl_api.h"
+#include "net/client/http_client.h"
+#include "net/proxy/proxy_body.h"
+#include "net/proxy/proxy_internal.h"
+#include "net/proxy/reverse_proxy.h"
 
 #include <poll.h>
 
@@ -54,7 +54,8 @@ int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
     }
     ++w->count;
   }
-  const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+  const short events =
+      static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
   w->fds[i] = pollfd{s, events, 0};
   return 0;
 }
@@ -215,7 +216,7 @@ struct Transfer {
   bool flushEach = false;
   long long length = -1;
   bool cancelled = false;
-  bool sentWhole = false;  // head and whole body went out as one answer
+  bool sentWhole = false;   // head and whole body went out as one answer
   bool bodyFailed = false;  // the page's request body broke off on its way through
 
   // Sends the head; with the body's first piece when that piece is the whole declared body (the

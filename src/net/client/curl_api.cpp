@@ -1,4 +1,4 @@
-#include "net/curl_api.h"
+#include "net/client/curl_api.h"
 
 #include <dlfcn.h>
 
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "util/logger.h"
+#include "log/logger.h"
 
 namespace net {
 
@@ -28,10 +28,10 @@ struct Library {
   std::atomic<std::uint64_t> holdsBegun{0};
   std::atomic<Clock::rep> idleSince{0};  // when the last hold ended
   std::atomic<Clock::rep> idleRelease{std::chrono::duration_cast<Clock::duration>(kCurlIdleRelease).count()};
-  void* handle = nullptr;  // under mu
-  CurlApi api{};           // written under mu while nothing holds the library
+  void* handle = nullptr;        // under mu
+  CurlApi api{};                 // written under mu while nothing holds the library
   std::condition_variable wake;  // a watcher's wait ends early: unloaded, or a new release delay
-  int loads = 0;                  // under mu; also tells a watcher which load it watches
+  int loads = 0;                 // under mu; also tells a watcher which load it watches
   std::uint64_t nextHookId = 1;
   std::map<std::uint64_t, std::function<void()>> hooks;  // under mu
 };
@@ -46,7 +46,7 @@ template <class Fn>
 void bind(void* handle, const char* name, Fn& into) {
   void* sym = ::dlsym(handle, name);
   if (!sym) {
-    util::logLine(std::string("Fatal: libcurl lacks ") + name);
+    logging::logLine(std::string("Fatal: libcurl lacks ") + name);
     std::_Exit(1);
   }
   into = reinterpret_cast<Fn>(sym);
@@ -58,7 +58,7 @@ void loadLocked(Library& l) {
     if ((handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
   }
   if (!handle) {
-    util::logLine(std::string("Fatal: cannot load libcurl: ") + ::dlerror());
+    logging::logLine(std::string("Fatal: cannot load libcurl: ") + ::dlerror());
     std::_Exit(1);
   }
   CurlApi api{};

@@ -1,8 +1,8 @@
-#include "util/logger.h"
+#include "log/logger.h"
 
 #include "util/time_format.h"
 
-namespace util {
+namespace logging {
 
 Logger& Logger::global() {
   static Logger logger;
@@ -25,7 +25,7 @@ void Logger::closeFile() {
 }
 
 std::string formatLogRecord(const std::tm& local, std::string_view message) {
-  std::string out = formatLogTimestamp(local);
+  std::string out = util::formatLogTimestamp(local);
   out += ' ';
   out += message;
   if (out.empty() || out.back() != '\n') out += '\n';
@@ -55,7 +55,7 @@ void Logger::rotateIfFull(std::size_t recordSize) {
 }
 
 void Logger::write(std::string_view message) {
-  std::string record = formatLogRecord(localTimeNow(), message);
+  std::string record = formatLogRecord(util::localTimeNow(), message);
   std::lock_guard lock(mu_);
   if (file_.isOpen()) {
     rotateIfFull(record.size());
@@ -67,4 +67,4 @@ void Logger::write(std::string_view message) {
 
 void logLine(std::string_view message) { Logger::global().write(message); }
 
-}  // namespace util
+}  // namespace logging

@@ -1,6 +1,6 @@
 // The front-end routes: static files under "/ui/" (index files, folder redirects, cleaned paths),
 // and the page answered for every other path.
-#include "net/static_files.h"
+#include "host/static_files.h"
 
 #include <algorithm>
 #include <string>

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <thread>
 
-#include "net/http_client.h"
-#include "net/proxy_body.h"
-#include "net/proxy_internal.h"
-#include "net/reverse_proxy.h"
+#include "net/client/http_client.h"
+#include "net/proxy/proxy_body.h"
+#include "net/proxy/proxy_internal.h"
+#include "net/proxy/reverse_proxy.h"
 #include "util/context.h"
 
 namespace net {

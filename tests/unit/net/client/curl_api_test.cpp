@@ -1,7 +1,7 @@
 // libcurl loaded on demand and unloaded when idle: holds keep it, hooks run before it goes, and
 // holds taken from many threads while it comes and goes never meet an unloaded library.
 #ifndef _WIN32
-#include "net/curl_api.h"
+#include "net/client/curl_api.h"
 
 #include <gtest/gtest.h>
 

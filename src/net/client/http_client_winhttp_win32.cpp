@@ -5,16 +5,16 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "app/build_config.h"
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 #include "platform/win32_text.h"
 #include "util/strings.h"
 
@@ -148,8 +148,8 @@ struct Session {
 
 void openSession(Session& s, const std::wstring& userAgent) {
   const wchar_t* agent = userAgent.empty() ? nullptr : userAgent.c_str();
-  s.handle.h = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0);
+  s.handle.h =
+      ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   s.automaticProxy = s.handle.h != nullptr;
   if (!s.handle.h) {
     s.handle.h = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -178,7 +178,8 @@ Headers parseRawHeaders(const std::wstring& raw) {
         std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-      headers.add(canonicalHeaderName(util::trim(line.substr(0, colon))), std::string(util::trim(line.substr(colon + 1))));
+      headers.add(canonicalHeaderName(util::trim(line.substr(0, colon))),
+                  std::string(util::trim(line.substr(colon + 1))));
     }
     start = end;
   }
@@ -192,8 +193,7 @@ class Canceller {
   // Throws std::system_error when no thread can be started (see WinHttpClient::send).
   Canceller(const util::Context& ctx, HINTERNET request) : local_(ctx.withCancel()), request_(request) {
     thread_ = std::thread([this] {
-      while (local_.sleepFor(std::chrono::hours(24))) {
-      }
+      while (local_.sleepFor(std::chrono::hours(24))) {}
       std::lock_guard lock(mu_);
       if (!finished_) {
         fired_ = true;
@@ -328,8 +328,8 @@ class WinHttpClient final : public HttpClient {
     InternetHandle connection(::WinHttpConnect(session_.handle.h, host.c_str(), parts.nPort, 0));
     if (!connection.h) return fail(winhttpErrorText(::GetLastError()));
     // The path and query go out exactly as given: they are already percent-encoded.
-    const DWORD flags = (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-                        WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+    const DWORD flags =
+        (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
     HINTERNET request = ::WinHttpOpenRequest(connection.h, widen(req.method).c_str(), object.c_str(), nullptr,
                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!request) return fail(winhttpErrorText(::GetLastError()));
@@ -355,7 +355,7 @@ class WinHttpClient final : public HttpClient {
     for (const auto& f : req.headers) {
       const std::wstring line = widen(f.name + ": " + f.value);
       const DWORD mode = util::iequals(f.name, "Host") ? WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE
-                                                        : WINHTTP_ADDREQ_FLAG_ADD;
+                                                       : WINHTTP_ADDREQ_FLAG_ADD;
       ::WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), mode);
     }
 
@@ -392,7 +392,8 @@ class WinHttpClient final : public HttpClient {
       if (req.bodySource) {
         if (!sendStreamedBody(request, req)) return false;
       } else {
-        const bool sendsBody = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+        const bool sendsBody =
+            !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
         const DWORD bodySize = static_cast<DWORD>(req.body.size());
         if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                   sendsBody && bodySize ? const_cast<char*>(req.body.data()) : WINHTTP_NO_REQUEST_DATA,
@@ -428,8 +429,9 @@ class WinHttpClient final : public HttpClient {
     if (status == 407) {
       // The PC's proxy, not the server, refused the call: said so, instead of passing its page on.
       closeRequest();
-      return fail("the proxy server asks for a login (407 Proxy Authentication Required); "
-                  "check the proxy settings of this PC");
+      return fail(
+          "the proxy server asks for a login (407 Proxy Authentication Required); "
+          "check the proxy settings of this PC");
     }
     result.status = static_cast<int>(status);
     result.headers = parseRawHeaders(raw);

@@ -1,7 +1,7 @@
 // The libcurl side of net/http_client.h.
-#include "net/http_client.h"
+#include "net/client/http_client.h"
 
-#include "net/curl_api.h"
+#include "net/client/curl_api.h"
 
 #include <cstring>
 #include <mutex>
