@@ -2,7 +2,7 @@
 // the in-stock products a rule's first keyword finds against their options.
 import { onAction, showNotice } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { listOf } from '../../core/order_logic.js';
+import { listOf } from '../../core/order_rules.js';
 import { erp } from '../../core/state.js';
 import {
   ASSORT_SAMPLE, assortListEndpoint, commaParts, detailEndpoint, firstKeyword, missingSizes, newAssortRule,

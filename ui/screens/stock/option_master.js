@@ -2,7 +2,7 @@
 // and its detail page, shown in a sandboxed frame where nothing in it can run.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { listOf } from '../../core/order_logic.js';
+import { listOf } from '../../core/order_rules.js';
 import { inferWhClient } from '../../core/state.js';
 import { latestOnly } from '../../core/latest_only.js';
 import {
