@@ -1,7 +1,7 @@
 // Shared text and number helpers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildCsv, calcByteLen, comma, escapeHtml, hostOf, inferWarehouse } from '../../ui/core/helpers.js';
+import { buildCsv, calcByteLen, comma, escapeHtml, hostOf } from '../../ui/core/helpers.js';
 
 test('escapeHtml', () => {
   const cases = [
@@ -43,26 +43,6 @@ test('calcByteLen', () => {
     { name: 'code 128 counts 2', input: '\u0080', want: 2 },
   ];
   for (const c of cases) assert.equal(calcByteLen(c.input), c.want, c.name);
-});
-
-test('inferWarehouse', () => {
-  const cases = [
-    { name: 'lower-case -t code', args: ['ab-t', '', ''], want: 'TRG' },
-    { name: 'model suffix -K', args: ['', 'M-K', ''], want: 'KJ' },
-    { name: 'code suffix -W', args: ['X-W', '', ''], want: 'WTO' },
-    { name: 'brand ending -O', args: ['', '', '브랜드-O'], want: 'TRG' },
-    { name: 'brand 숲', args: [undefined, undefined, '숲'], want: 'DONGKWANG' },
-    { name: 'WTO brand', args: ['', '', '볼란테'], want: 'WTO' },
-    { name: 'KJ brand', args: ['', '', '머렐'], want: 'KJ' },
-    { name: 'TRG brand', args: ['', '', '미쏘'], want: 'TRG' },
-    { name: '-D matches nothing', args: ['P-D', '', ''], want: '' },
-    { name: 'brand compare is case-sensitive', args: ['', '', 'brand-o'], want: '' },
-    { name: 'suffix before brand', args: ['X-K', '', '숲'], want: 'KJ' },
-  ];
-  for (const c of cases) assert.equal(inferWarehouse(c.args[0], c.args[1], c.args[2], {}), c.want, c.name);
-  assert.equal(inferWarehouse('ab-t', '', '숲', { 'ab-t': 'FARMSCO' }), 'FARMSCO', 'override wins');
-  assert.equal(inferWarehouse('AB-T', '', '', { 'ab-t': 'FARMSCO' }), 'TRG', 'override key is exact');
-  assert.equal(inferWarehouse('ab-t', '', '', { 'ab-t': '' }), 'TRG', 'empty override is no override');
 });
 
 test('buildCsv', () => {

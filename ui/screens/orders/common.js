@@ -1,8 +1,9 @@
 // What the order screens share: the resolved order list and the status actions with their notice.
 import { pastedIdList } from '../../core/pasted.js';
 import { refusedOrdersText, resolveOrder } from '../../core/order_rules.js';
-import { erp, inferWhClient, page } from '../../core/state.js';
+import { erp, page } from '../../core/state.js';
 import { cloudWrite, noticeStep, openLongCloudList, saveLocalState } from '../kit/cloud.js';
+import { inferWhClient } from '../kit/warehouse.js';
 
 /** @template T @typedef {import('../kit/growing_list.js').GrowingList<T>} GrowingList */
 
