@@ -1,6 +1,7 @@
 // Shared text and number helpers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { buildCsv, calcByteLen, comma, escapeHtml, hostOf } from '../../ui/core/helpers.js';
 
 test('escapeHtml', () => {
@@ -34,15 +35,19 @@ test('comma writes what the ko-KR formatter writes', () => {
   for (const v of values) assert.equal(comma(v), intl.format(v), String(v));
 });
 
+// The marketplaces' byte count is written again in the cloud stand-in; both read this table.
+const byteLengthCases = JSON.parse(fs.readFileSync(new URL('../fixtures/cases/option_byte_length.json', import.meta.url), 'utf8'));
+
 test('calcByteLen', () => {
-  const cases = [
-    { name: 'ascii and a syllable', input: 'abc가', want: 5 },
+  assert.ok(byteLengthCases.length > 0);
+  for (const c of byteLengthCases) assert.equal(calcByteLen(c.input), c.expected, c.name);
+  // Texts the stand-in never receives: no text at all, and a UTF-16 unit that is half a pair.
+  const pageOnly = [
     { name: 'missing', input: undefined, want: 0 },
-    { name: 'outside the BMP counts 4', input: '😀', want: 4 },
-    { name: 'code 127 counts 1', input: '\u007f', want: 1 },
-    { name: 'code 128 counts 2', input: '\u0080', want: 2 },
+    { name: 'null', input: null, want: 0 },
+    { name: 'a lone surrogate counts 2', input: '\ud800', want: 2 },
   ];
-  for (const c of cases) assert.equal(calcByteLen(c.input), c.want, c.name);
+  for (const c of pageOnly) assert.equal(calcByteLen(c.input), c.want, c.name);
 });
 
 test('buildCsv', () => {

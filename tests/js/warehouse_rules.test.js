@@ -1,5 +1,5 @@
 // The warehouse a product is shipped from. The cloud stand-in applies the same rule without the
-// stored overrides, so the cases of suffixes and brands are a table of their own.
+// stored overrides; its test reads the same table of cases.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

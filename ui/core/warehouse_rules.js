@@ -1,5 +1,6 @@
 // Which partner warehouse ships a product: a stored override, then the code suffixes, then the brand
-// lists. The cloud stand-in assigns warehouses by the same rule.
+// lists. The cloud stand-in assigns warehouses by the same rule, and both test suites read one table
+// of its cases so the two cannot drift apart.
 
 const BRANDS_DONGKWANG = ['숲', '비지트인뉴욕', '스위트숲'];
 const BRANDS_WTO = ['팬암', '풋볼스탠다드', '오프닝프로젝트', '볼란테', '피스워커'];
