@@ -114,7 +114,7 @@ async function loadStock() {
 }
 
 /** @param {string} gid */
-export function inspectSingleOption(gid) {
+function inspectSingleOption(gid) {
   selection.gid = gid;
   switchErpMenu('stock-option-master');
 }

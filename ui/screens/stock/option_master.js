@@ -105,7 +105,7 @@ async function loadProduct() {
  * @param {string} gid
  * @param {string} goid
  */
-export async function saveSingleOptionStock(gid, goid) {
+async function saveSingleOptionStock(gid, goid) {
   const input = /** @type {HTMLInputElement|null} */ (document.querySelector(`input[data-stock-goid="${CSS.escape(goid)}"]`));
   const typed = input ? input.value : '';
   const stock = parseStockInput(typed);
