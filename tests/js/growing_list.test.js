@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { GrowingList, RowPicker } from '../../ui/screens/kit/growing_list.js';
 import { JsonListSlicer } from '../../ui/screens/kit/json_slices.js';
-import { listOf } from '../../ui/core/order_logic.js';
+import { listOf } from '../../ui/core/order_rules.js';
 
 /**
  * Feeds `text` to a slicer in pieces of `size` characters, as the page does, with a GrowingList on

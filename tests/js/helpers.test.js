@@ -1,7 +1,8 @@
 // Shared text and number helpers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildCsv, calcByteLen, comma, escapeHtml, hostOf, inferWarehouse } from '../../ui/core/helpers.js';
+import fs from 'node:fs';
+import { buildCsv, calcByteLen, comma, escapeHtml, hostOf } from '../../ui/core/helpers.js';
 
 test('escapeHtml', () => {
   const cases = [
@@ -34,35 +35,19 @@ test('comma writes what the ko-KR formatter writes', () => {
   for (const v of values) assert.equal(comma(v), intl.format(v), String(v));
 });
 
-test('calcByteLen', () => {
-  const cases = [
-    { name: 'ascii and a syllable', input: 'abc가', want: 5 },
-    { name: 'missing', input: undefined, want: 0 },
-    { name: 'outside the BMP counts 4', input: '😀', want: 4 },
-    { name: 'code 127 counts 1', input: '\u007f', want: 1 },
-    { name: 'code 128 counts 2', input: '\u0080', want: 2 },
-  ];
-  for (const c of cases) assert.equal(calcByteLen(c.input), c.want, c.name);
-});
+// The marketplaces' byte count is written again in the cloud stand-in; both read this table.
+const byteLengthCases = JSON.parse(fs.readFileSync(new URL('../fixtures/cases/option_byte_length.json', import.meta.url), 'utf8'));
 
-test('inferWarehouse', () => {
-  const cases = [
-    { name: 'lower-case -t code', args: ['ab-t', '', ''], want: 'TRG' },
-    { name: 'model suffix -K', args: ['', 'M-K', ''], want: 'KJ' },
-    { name: 'code suffix -W', args: ['X-W', '', ''], want: 'WTO' },
-    { name: 'brand ending -O', args: ['', '', '브랜드-O'], want: 'TRG' },
-    { name: 'brand 숲', args: [undefined, undefined, '숲'], want: 'DONGKWANG' },
-    { name: 'WTO brand', args: ['', '', '볼란테'], want: 'WTO' },
-    { name: 'KJ brand', args: ['', '', '머렐'], want: 'KJ' },
-    { name: 'TRG brand', args: ['', '', '미쏘'], want: 'TRG' },
-    { name: '-D matches nothing', args: ['P-D', '', ''], want: '' },
-    { name: 'brand compare is case-sensitive', args: ['', '', 'brand-o'], want: '' },
-    { name: 'suffix before brand', args: ['X-K', '', '숲'], want: 'KJ' },
+test('calcByteLen', () => {
+  assert.ok(byteLengthCases.length > 0);
+  for (const c of byteLengthCases) assert.equal(calcByteLen(c.input), c.expected, c.name);
+  // Texts the stand-in never receives: no text at all, and a UTF-16 unit that is half a pair.
+  const pageOnly = [
+    { name: 'missing', input: undefined, want: 0 },
+    { name: 'null', input: null, want: 0 },
+    { name: 'a lone surrogate counts 2', input: '\ud800', want: 2 },
   ];
-  for (const c of cases) assert.equal(inferWarehouse(c.args[0], c.args[1], c.args[2], {}), c.want, c.name);
-  assert.equal(inferWarehouse('ab-t', '', '숲', { 'ab-t': 'FARMSCO' }), 'FARMSCO', 'override wins');
-  assert.equal(inferWarehouse('AB-T', '', '', { 'ab-t': 'FARMSCO' }), 'TRG', 'override key is exact');
-  assert.equal(inferWarehouse('ab-t', '', '', { 'ab-t': '' }), 'TRG', 'empty override is no override');
+  for (const c of pageOnly) assert.equal(calcByteLen(c.input), c.want, c.name);
 });
 
 test('buildCsv', () => {

@@ -6,7 +6,7 @@ import { lineFields, pastedIdList, pastedLines, pastedRows } from '../../ui/core
 import { buildCsv, excelSafeText } from '../../ui/core/helpers.js';
 import { safeUrl } from '../../ui/core/urls.js';
 import { failureReason, localSaveSucceeded, stepNotice, writeOutcome } from '../../ui/core/outcome.js';
-import { resolveOrder } from '../../ui/core/order_logic.js';
+import { resolveOrder } from '../../ui/core/order_rules.js';
 import { badgeHtml, imageHtml, linkHtml, tableBodyHtml } from '../../ui/screens/kit/html.js';
 import { TickedRows, fittedWidths, holdsView, rowsInView, rowsToDraw } from '../../ui/screens/kit/rows_window.js';
 

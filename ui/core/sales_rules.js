@@ -3,7 +3,7 @@
 // the CSV rows of both screens.
 import { buildCsv } from './helpers.js';
 import { comma } from './helpers.js';
-import { localDateText } from './order_logic.js';
+import { localDateText } from './order_rules.js';
 
 const DAY_MS = 86_400_000;
 

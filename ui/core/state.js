@@ -2,7 +2,6 @@
 import { buildAuthHeaders, readLocalDocument, writeLocalDocument } from './api.js';
 import { showNotice } from './dom.js';
 import { createSaveQueue, defaultErpState, mendErpState, mergeErpState, readStoredAnswer } from './erp_state.js';
-import { inferWarehouse } from './helpers.js';
 import { browserStores, hashPassword, storedToken } from './login.js';
 
 /**
@@ -119,14 +118,4 @@ export async function saveLocalErpState() {
  */
 export function getAuthHeaders(extra = {}) {
   return buildAuthHeaders(storedToken(browserStores()), page.currentAppMode, extra);
-}
-
-/**
- * @param {string} gid
- * @param {string} model
- * @param {string} brand
- */
-export function inferWhClient(gid, model, brand) {
-  const overrides = erp.state.warehouseOverrides;
-  return inferWarehouse(gid, model, brand, overrides && typeof overrides === 'object' ? overrides : {});
 }

@@ -5,7 +5,7 @@ import { byId, onAction, setText, showNotice } from '../core/dom.js';
 import { clockText } from '../core/helpers.js';
 import {
   countdownTick, intervalChangeOutcome, liveMallLines, scanSuccessText, workerLostView, workerPanelView,
-} from '../core/home_logic.js';
+} from '../core/home_rules.js';
 import { getAuthHeaders, page } from '../core/state.js';
 import { historyItemHtml, liveMallsHtml, orderRowsHtml, terminalHtml } from './templates.js';
 

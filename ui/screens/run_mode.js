@@ -10,10 +10,10 @@ import { page } from '../core/state.js';
  * @param {string} mode
  */
 export async function syncModeToWorker(mode) {
-  // The outcome's texts live with the collector panel's (core/home_logic.js), which the workstation
+  // The outcome's texts live with the collector panel's (core/home_rules.js), which the workstation
   // loads; asked for here rather than imported, it is one module fewer before the login form works.
   const [{ modeChangeOutcome }, answer] = await Promise.all([
-    import('../core/home_logic.js'),
+    import('../core/home_rules.js'),
     postLocalForAnswer('/api/local/worker/mode', { mode }),
   ]);
   return modeChangeOutcome(mode, answer);

@@ -14,7 +14,7 @@ import { erp, localStateReady, page, settings } from '../core/state.js';
 // trip instead of one per level (a test keeps this list equal to workstation.js's imports).
 const WORKSTATION_MODULES = Object.freeze([
   './workstation.js', './home.js', './sidebar.js', './dispatch.js', './templates.js', './updater.js', './notice_history.js', './cut_text.js',
-  '../core/home_logic.js',
+  '../core/home_rules.js',
 ]);
 
 /** @type {Promise<typeof import('./workstation.js')>|null} */

@@ -1,7 +1,7 @@
 // The footer's update line and the update toast, driven by the host's updater status route.
 import { getLocalJson, postLocal } from '../core/api.js';
 import { byId, onAction, setText, setVisible } from '../core/dom.js';
-import { updateLineView, updateToastView } from '../core/home_logic.js';
+import { updateLineView, updateToastView } from '../core/home_rules.js';
 import { page } from '../core/state.js';
 
 const LINE_DELAY_MS = 1200;

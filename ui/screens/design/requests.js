@@ -2,7 +2,7 @@
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import { REQUEST_TYPES, designRequestRecord, requestStatusKind } from '../../core/design_rules.js';
-import { statusMeaning } from '../../core/order_logic.js';
+import { statusMeaning } from '../../core/order_rules.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';

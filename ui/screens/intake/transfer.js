@@ -3,7 +3,7 @@
 // While a job is still queued or running the list is read again every few seconds.
 import { escapeHtml as e } from '../../core/helpers.js';
 import { queueJobs } from '../../core/intake_rules.js';
-import { statusMeaning } from '../../core/order_logic.js';
+import { statusMeaning } from '../../core/order_rules.js';
 import { comma } from '../../core/helpers.js';
 import { erp } from '../../core/state.js';
 import { readCloudList } from '../kit/cloud.js';

@@ -1,7 +1,7 @@
 // The screens' cloud calls: list reads with the screens' failure rules and writes with their outcome.
 import { safeCloudFetch } from '../../core/api.js';
 import { noticeShowing, showNotice } from '../../core/dom.js';
-import { listOf } from '../../core/order_logic.js';
+import { listOf } from '../../core/order_rules.js';
 import { localSaveSucceeded, stepNotice, unansweredOutcome, writeOutcome } from '../../core/outcome.js';
 import { getAuthHeaders, saveLocalErpState } from '../../core/state.js';
 import { GrowingList } from './growing_list.js';

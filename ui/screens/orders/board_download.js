@@ -1,7 +1,7 @@
 // Monthly report downloads (CS 클레임 / 상품 Q&A 마감보고): the claims requested in the chosen month.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { BOARD_HEADERS, boardFileName, claimsInMonth, previousMonth } from '../../core/order_logic.js';
+import { BOARD_HEADERS, boardFileName, claimsInMonth, previousMonth } from '../../core/order_rules.js';
 import { readCloudList } from '../kit/cloud.js';
 import { downloadCsv, fieldValue, screenGuard } from '../kit/screen.js';
 

@@ -1,6 +1,6 @@
 // Cancel and withdrawal (주문 취소 & 취소철회 정상복구).
 import { onAction, showNotice } from '../../core/dom.js';
-import { bulkActionQuestion } from '../../core/order_logic.js';
+import { bulkActionQuestion } from '../../core/order_rules.js';
 import { pastedIdList } from '../../core/pasted.js';
 import { askFirst } from '../kit/confirm.js';
 import { badgeHtml } from '../kit/html.js';

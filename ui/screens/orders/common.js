@@ -1,8 +1,9 @@
 // What the order screens share: the resolved order list and the status actions with their notice.
 import { pastedIdList } from '../../core/pasted.js';
-import { refusedOrdersText, resolveOrder } from '../../core/order_logic.js';
-import { erp, inferWhClient, page } from '../../core/state.js';
+import { refusedOrdersText, resolveOrder } from '../../core/order_rules.js';
+import { erp, page } from '../../core/state.js';
 import { cloudWrite, noticeStep, openLongCloudList, saveLocalState } from '../kit/cloud.js';
+import { inferWhClient } from '../kit/warehouse.js';
 
 /** @template T @typedef {import('../kit/growing_list.js').GrowingList<T>} GrowingList */
 
@@ -14,8 +15,8 @@ export const STATUS_ACTION_PATH = '/api/v1/erp/orders/status-action';
  * memo and warehouse as they stood when the answer's status came), so a long list is resolved a
  * slice at a time while the rest still arrives; null with no answer, a complete empty list for a
  * refused read. The list fails when the answer turns out cut short or not JSON.
- * @returns {Promise<{orders: GrowingList<import('../../core/order_logic.js').Order>,
- *   resolve: (order: import('../../core/order_logic.js').Order) => import('../../core/order_logic.js').ResolvedOrder}|null>}
+ * @returns {Promise<{orders: GrowingList<import('../../core/order_rules.js').Order>,
+ *   resolve: (order: import('../../core/order_rules.js').Order) => import('../../core/order_rules.js').ResolvedOrder}|null>}
  */
 export async function loadOrderSource() {
   // 20,000 orders are a 13 MB answer: parsed a piece at a time as it arrives.

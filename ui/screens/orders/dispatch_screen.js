@@ -4,7 +4,7 @@ import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
 import {
   ORDER_SHEET_HEADERS, bulkActionQuestion, dispatchMatcher, firstItem, orderSheetName, orderSheetRows,
-} from '../../core/order_logic.js';
+} from '../../core/order_rules.js';
 import { erp } from '../../core/state.js';
 import { askFirst } from '../kit/confirm.js';
 import { badgeHtml, rowCheckHtml, tableHtml } from '../kit/html.js';
@@ -16,7 +16,7 @@ import { loadOrderSource, statusActionStep } from './common.js';
 const HEADERS = ['주문번호', '쇼핑몰', '물류처코드', '수령인', '상품/옵션', '수량', '주문일시', '발주상태'];
 const GROUP = 'dp';
 
-/** @typedef {import('../../core/order_logic.js').ResolvedOrder} ResolvedOrder */
+/** @typedef {import('../../core/order_rules.js').ResolvedOrder} ResolvedOrder */
 /** @typedef {import('../kit/virtual_rows.js').VirtualRows<ResolvedOrder>} DispatchRows */
 
 /** @type {DispatchRows} */
@@ -63,7 +63,7 @@ async function loadDispatch() {
   const matches = dispatchMatcher(fieldValue('dpWh') || 'ALL');
   // Orders are resolved and tested a slice at a time as they arrive; the list holds every order
   // found, drawn or not, and the ticks of all of them (every row ticked to begin with).
-  const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
+  const pick = (/** @type {import('../../core/order_rules.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
   };

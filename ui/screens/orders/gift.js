@@ -1,6 +1,6 @@
 // Bulk gift lines (사은품 일괄 주문 추가): one zero-price gift line per order id.
 import { onAction, showNotice } from '../../core/dom.js';
-import { giftDoneNotice, giftRequest } from '../../core/order_logic.js';
+import { giftDoneNotice, giftRequest } from '../../core/order_rules.js';
 import { pastedIdList } from '../../core/pasted.js';
 import { erp, page } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';

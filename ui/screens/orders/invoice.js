@@ -1,7 +1,7 @@
 // Invoices (운송장 등록·일괄수정·쇼핑몰 전송 통합): register and send, modify or cancel in one step.
 import { byId, onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { bulkActionQuestion, invoiceEntries, mallUploadNote, refusedOrdersText, uploadsToCheck } from '../../core/order_logic.js';
+import { bulkActionQuestion, invoiceEntries, mallUploadNote, refusedOrdersText, uploadsToCheck } from '../../core/order_rules.js';
 import { pastedRows } from '../../core/pasted.js';
 import { cloudWrite, noticeStep, readLongCloudList } from '../kit/cloud.js';
 import { askFirst } from '../kit/confirm.js';

@@ -2,7 +2,7 @@
 // the count of unmatched lines as the cloud reports it.
 import { byId, onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { listedMatchRules } from '../../core/order_logic.js';
+import { listedMatchRules } from '../../core/order_rules.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, readCloudJson, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';

@@ -1,7 +1,7 @@
 // Returns and pickups (반품·회수 접수 & 원주문 통합 이력) with the claim history.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { returnRows, statusMeaning } from '../../core/order_logic.js';
+import { returnRows, statusMeaning } from '../../core/order_rules.js';
 import { pastedRows } from '../../core/pasted.js';
 import { cloudWrite, noticeStep, readCloudList } from '../kit/cloud.js';
 import { badgeHtml, tableHtml } from '../kit/html.js';

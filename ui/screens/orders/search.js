@@ -1,7 +1,7 @@
 // Order search (주문 초고속 검색) with local memos, gift lines and status overrides, and the bulk memo panel.
 import { byId, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { dateTimeParts, goodsLines, mallUploadNote, memoRows, searchMatcher, statusMeaning } from '../../core/order_logic.js';
+import { dateTimeParts, goodsLines, mallUploadNote, memoRows, searchMatcher, statusMeaning } from '../../core/order_rules.js';
 import { pastedRows } from '../../core/pasted.js';
 import { erp } from '../../core/state.js';
 import { cloudWrite, noticeStep, saveLocalState } from '../kit/cloud.js';
@@ -55,7 +55,7 @@ async function loadOrders() {
   const gifts = Array.isArray(erp.state.giftLogs) ? erp.state.giftLogs : [];
   // Orders are resolved and tested a slice at a time as they arrive; the rows near the view are
   // drawn, and a broken answer puts back the rows shown before.
-  const pick = (/** @type {import('../../core/order_logic.js').Order} */ raw) => {
+  const pick = (/** @type {import('../../core/order_rules.js').Order} */ raw) => {
     const o = source.resolve(raw);
     return matches(o) ? o : null;
   };
@@ -79,7 +79,7 @@ async function loadOrders() {
 
 /**
  * The tracking number's standing with the marketplace under it, the marketplace's words as its title.
- * @param {import('../../core/order_logic.js').Order} o
+ * @param {import('../../core/order_rules.js').Order} o
  */
 function uploadNoteHtml(o) {
   const note = mallUploadNote(o);

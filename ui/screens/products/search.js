@@ -2,10 +2,10 @@
 import { showNotice, onAction } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
 import { searchRows } from '../../core/product_rules.js';
-import { inferWhClient } from '../../core/state.js';
 import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cloud.js';
 import { badgeHtml, rowCheckHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { checkedValues, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { inferWhClient } from '../kit/warehouse.js';
 import { localObject, warehouses } from './common.js';
 
 const HEADERS = ['자체상품코드', '물류처코드', '브랜드', '상품명', '정가', '판매가', '총재고', '매핑몰', '등록일'];

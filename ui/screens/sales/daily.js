@@ -2,7 +2,7 @@
 // that cannot be read, a tally of the order list; CSV download and the shared-sheet sending.
 import { byId, onAction, showNotice } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { listOf } from '../../core/order_logic.js';
+import { listOf } from '../../core/order_rules.js';
 import {
   SALES_CSV_HEADERS, fallbackTally, kpiTextsFromRows, kpiTextsFromTotals, num, salesClipboardCsv, salesCsvName, salesCsvRows,
   salesDatePresets, summaryEndpoint,

@@ -4,11 +4,11 @@ import { comma, escapeHtml as e } from '../../core/helpers.js';
 import {
   REPORT_CSV_HEADERS, REPORT_CSV_NAME, forecastBadge, forecastRow, reportCsvRows, reportEndpoint,
 } from '../../core/sales_rules.js';
-import { inferWhClient } from '../../core/state.js';
 import { latestOnly } from '../../core/latest_only.js';
 import { readCloudList } from '../kit/cloud.js';
 import { badgeHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { downloadCsv, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { inferWhClient } from '../kit/warehouse.js';
 
 const HEADERS = ['자체상품코드', '브랜드', '물류처', '상품명', '기준 판매가', '평균 엔딩가', '30일 판매량', '현재고', '판매율(%)', '예상 소진일'];
 

@@ -2,7 +2,7 @@
 // the in-stock products a rule's first keyword finds against their options.
 import { onAction, showNotice } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
-import { listOf } from '../../core/order_logic.js';
+import { listOf } from '../../core/order_rules.js';
 import { erp } from '../../core/state.js';
 import {
   ASSORT_SAMPLE, assortListEndpoint, commaParts, detailEndpoint, firstKeyword, missingSizes, newAssortRule,
@@ -72,7 +72,7 @@ function setLabel(id, text) {
  * Checks the first products that the rule's first keyword finds against its main sizes.
  * @param {number} index the rule's position in the local rules
  */
-export async function runAssortCheck(index) {
+async function runAssortCheck(index) {
   const rule = rules()[index];
   if (!rule) return;
   const guard = screen.live;
@@ -106,7 +106,7 @@ export async function runAssortCheck(index) {
 }
 
 /** @param {number} index */
-export async function deleteAssortRule(index) {
+async function deleteAssortRule(index) {
   const list = rules();
   if (index < 0 || index >= list.length) return;
   list.splice(index, 1);

@@ -4,7 +4,7 @@ import { onAction, showNotice } from '../../core/dom.js';
 import { comma, escapeHtml as e } from '../../core/helpers.js';
 import { failureReason, LOCAL_SAVE_FAILED_TEXT } from '../../core/outcome.js';
 import { num } from '../../core/sales_rules.js';
-import { erp, inferWhClient, page } from '../../core/state.js';
+import { erp, page } from '../../core/state.js';
 import { latestOnly } from '../../core/latest_only.js';
 import {
   isSoldOut, soldOutConfirmText, soldOutDoneNotice, soldOutJob, STOCK_PUSHES_ENDPOINT, stockListEndpoint, stockPushNote,
@@ -15,6 +15,7 @@ import { cloudWrite, noticeStep, readCloudList, saveLocalState } from '../kit/cl
 import { badgeHtml, rowCheckHtml, tableBodyHtml, tableHtml } from '../kit/html.js';
 import { checkedValues, drawInto, fieldValue, screenGuard } from '../kit/screen.js';
 import { confirmInPage } from '../kit/confirm.js';
+import { inferWhClient } from '../kit/warehouse.js';
 import { selection } from './selection.js';
 
 const HEADERS = ['자체상품코드', '물류처코드', '브랜드', '상품명', '옵션수', '매핑몰수', '현재 총재고', '상태', '단품상세'];
@@ -113,7 +114,7 @@ async function loadStock() {
 }
 
 /** @param {string} gid */
-export function inspectSingleOption(gid) {
+function inspectSingleOption(gid) {
   selection.gid = gid;
   switchErpMenu('stock-option-master');
 }

@@ -2,8 +2,7 @@
 // and its detail page, shown in a sandboxed frame where nothing in it can run.
 import { onAction, showNotice } from '../../core/dom.js';
 import { escapeHtml as e } from '../../core/helpers.js';
-import { listOf } from '../../core/order_logic.js';
-import { inferWhClient } from '../../core/state.js';
+import { listOf } from '../../core/order_rules.js';
 import { latestOnly } from '../../core/latest_only.js';
 import {
   detailEndpoint, optionStockDoneText, optionStockTestText, parseStockInput, stockInputRefusedText,
@@ -11,6 +10,7 @@ import {
 import { cloudWrite, noticeStep, readCloudJson, readCloudList } from '../kit/cloud.js';
 import { badgeHtml, imageHtml, tableBodyHtml } from '../kit/html.js';
 import { drawInto, fieldValue, screenGuard } from '../kit/screen.js';
+import { inferWhClient } from '../kit/warehouse.js';
 import { selection } from './selection.js';
 
 const OPTION_HEADERS = ['옵션ID', '옵션구분', '색상/사이즈', '바코드', '현재고', '재고수정'];
@@ -105,7 +105,7 @@ async function loadProduct() {
  * @param {string} gid
  * @param {string} goid
  */
-export async function saveSingleOptionStock(gid, goid) {
+async function saveSingleOptionStock(gid, goid) {
   const input = /** @type {HTMLInputElement|null} */ (document.querySelector(`input[data-stock-goid="${CSS.escape(goid)}"]`));
   const typed = input ? input.value : '';
   const stock = parseStockInput(typed);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {
   countdownTick, intervalChangeOutcome, liveMallLines, modeChangeOutcome, scanSuccessText, updateLineView, updateToastView, workerLostView,
   workerPanelView,
-} from '../../ui/core/home_logic.js';
+} from '../../ui/core/home_rules.js';
 
 test('countdownTick', () => {
   const cases = [

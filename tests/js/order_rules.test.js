@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {
   boardFileName, bulkActionQuestion, claimsInMonth, dateTimeParts, dispatchList, giftDoneNotice, giftRequest, goodsLines, listedMatchRules, invoiceEntries, localDateText,
   mallUploadNote, memoRows, orderSheetName, orderSheetRows, previousMonth, returnRows, searchOrders, statusMeaning, UPLOADS_LISTED, uploadsToCheck,
-} from '../../ui/core/order_logic.js';
+} from '../../ui/core/order_rules.js';
 import { pastedRows } from '../../ui/core/pasted.js';
 
 const order = (/** @type {Record<string, any>} */ o) => ({ order_id: 'O', status: 'NEW', memo: '', warehouse: 'KJ', ...o });
