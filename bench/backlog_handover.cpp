@@ -12,6 +12,7 @@
 #include "cloud_child.h"
 #include "json/encode.h"
 #include "log/logger.h"
+#include "platform/platform.h"
 #include "soak_proc.h"
 #include "worker/cloud_order.h"
 #include "worker/mall_collector_worker.h"
@@ -41,6 +42,7 @@ mall::OrderItem orderLine(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::limitHeapArenas();  // as the product's main() does, before any thread
   const int orders = argc > 1 ? std::atoi(argv[1]) : 50000;
   (void)logging::Logger::global().openFile("/dev/null");
   char folder[] = "/tmp/brimvault-backlog-bench.XXXXXX";

@@ -26,6 +26,7 @@
 #include "mall/keys/key_store.h"
 #include "mall/live/live_settings.h"
 #include "net/client/http_client.h"
+#include "platform/platform.h"
 #include "platform/socket.h"
 #include "soak_proc.h"
 #include "support/fake_cloud.h"
@@ -65,6 +66,7 @@ bool listening(int port) { return platform::connectTcp("127.0.0.1", static_cast<
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::limitHeapArenas();  // as the product's main() does, before any thread
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_live_cycle <brimvault-marketplaces> [accounts] [latency ms] [orders per account]\n");
     return 2;

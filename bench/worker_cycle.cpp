@@ -14,6 +14,7 @@
 
 #include "log/logger.h"
 #include "mall/adapter_manager.h"
+#include "platform/platform.h"
 #include "support/fake_cloud.h"
 #include "worker/mall_collector_worker.h"
 
@@ -72,6 +73,7 @@ int argOr(int argc, char** argv, int i, int fallback) { return argc > i ? std::a
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::limitHeapArenas();  // as the product's main() does, before any thread
   const int accounts = argOr(argc, argv, 1, 1000);
   const int delayMs = argOr(argc, argv, 2, 50);
   const int rounds = argOr(argc, argv, 3, 3);

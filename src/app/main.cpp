@@ -4,5 +4,6 @@
 
 int main() {
   platform::restrictLibraryLoading();
+  platform::limitHeapArenas();
   return app::runStartup(embed::uiTree());
 }

@@ -1,6 +1,9 @@
 // POSIX side of the platform layer.
 #include <execinfo.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -184,6 +187,13 @@ bool focusWindowTitled(const std::string& title) {
 bool windowTitledExists(const std::string&) { return false; }
 
 void restrictLibraryLoading() {}
+
+void limitHeapArenas() {
+#ifdef __GLIBC__
+  constexpr int kHeapArenas = 4;
+  ::mallopt(M_ARENA_MAX, kHeapArenas);
+#endif
+}
 
 void showStartFailure(const std::string&, const std::string&) {}
 

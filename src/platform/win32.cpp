@@ -15,6 +15,8 @@
 
 namespace platform {
 
+void limitHeapArenas() {}  // the Windows heap has no per-thread arenas
+
 using win32::narrow;
 using win32::widen;
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +176,49 @@ TEST(MallKeys, documentReadsBackAndRefusesDamage) {
     EXPECT_FALSE(mall::readKeysDocument(nlohmann::json::parse(c.doc), out)) << c.name;
     EXPECT_EQ(out.size(), 1u) << c.name << ": left as it was";
   }
+}
+
+// The store keeps what it last read, so the collector's lookup of every account each cycle does not
+// unseal and parse the whole file again; a file changed, damaged or removed by another hand must
+// still be what the next lookup sees.
+TEST(KeyStore, followsItsFileWhenAnotherHandChangesIt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("key-store-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "mall_keys.json").string();
+  const mall::MallKeys a{"11ST", "a", "", "", "", "", "", "", "key-a"};
+  const mall::MallKeys b{"11ST", "b", "", "", "", "", "", "", "key-b"};
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto writeBytes = [&](const std::string& text) { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; };
+
+  mall::KeyStore store(file);
+  ASSERT_FALSE(store.put(a));
+  ASSERT_EQ(store.find("a"), a);
+  const std::string withA = bytes();
+
+  mall::KeyStore other(file);  // e.g. the settings route's store while the collector holds this one
+  ASSERT_FALSE(other.remove("a").index());
+  ASSERT_FALSE(other.put(b));
+  EXPECT_FALSE(store.find("a")) << "removed by the other store";
+  EXPECT_EQ(store.find("b"), b);
+
+  writeBytes("{\"version\":1,\"keys\":[");
+  EXPECT_FALSE(store.find("b")) << "a damaged file holds no keys";
+  EXPECT_TRUE(store.put(a).has_value()) << "and is never written over";
+
+  writeBytes(withA);
+  EXPECT_EQ(store.find("a"), a) << "the earlier bytes again";
+  EXPECT_FALSE(store.find("b"));
+
+  writeBytes("");
+  EXPECT_FALSE(store.find("a")) << "an empty file is an empty store";
+  fs::remove(file);
+  EXPECT_FALSE(store.find("a")) << "no file is an empty store";
+  ASSERT_FALSE(store.put(b));
+  EXPECT_EQ(store.find("b"), b);
+  fs::remove_all(dir);
 }

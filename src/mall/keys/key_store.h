@@ -49,11 +49,17 @@ class KeyStore {
   [[nodiscard]] const std::string& file() const { return file_; }
 
  private:
-  [[nodiscard]] std::variant<std::vector<MallKeys>, KeyStoreError> load() const;
-  [[nodiscard]] std::optional<KeyStoreError> save(const std::vector<MallKeys>& keys) const;
+  // Reads the file into knownKeys_ unless its bytes are the ones known; the error when it cannot.
+  [[nodiscard]] std::optional<KeyStoreError> refresh() const;
+  [[nodiscard]] std::optional<KeyStoreError> save(std::vector<MallKeys> keys) const;
 
   std::string file_;
   mutable std::mutex mu_;
+  // The file's bytes as last read or written (none: no file), and what they hold. The collector
+  // looks up every live account's keys each cycle; unsealing (DPAPI on Windows) and parsing the
+  // whole file for each cost more than the rest of the lookup. Other bytes are read again. Under mu_.
+  mutable std::optional<std::string> knownSealed_;
+  mutable std::vector<MallKeys> knownKeys_;
 };
 
 }  // namespace mall
