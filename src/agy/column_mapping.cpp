@@ -3,30 +3,18 @@
 #include <array>
 #include <limits>
 
+#include "json/decode.h"
+
 namespace agy {
 
 namespace {
 
 using Json = nlohmann::json;
 
-const char* kindName(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::string: return "string";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::array: return "array";
-    case Json::value_t::object: return "object";
-    case Json::value_t::null: return "null";
-    default: return "number";
-  }
-}
-
-std::string mismatch(const Json& v, const char* key, const char* type) {
-  std::string kind = kindName(v);
-  if (v.is_number()) {
-    kind += ' ';
-    kind += v.dump();
-  }
-  return std::string("json: cannot unmarshal ") + kind + " into field " + key + " of type " + type;
+// A number is named with its value: it is the tool's reply about a sheet's columns, never a credential.
+std::string mismatch(const Json& v, const char* key, std::string_view wanted) {
+  const std::string found = v.is_number() ? "the number " + v.dump() : std::string(json::kindPhrase(v));
+  return json::mismatchText(key, found, wanted);
 }
 
 struct IntField {
@@ -62,7 +50,7 @@ json::Ordered toJson(const LocalPackingColumnMapping& m) {
 }
 
 std::string jsonErrorText(std::string_view input, const std::exception& e) {
-  if (input.find_first_not_of(" \t\r\n") == std::string_view::npos) return "unexpected end of JSON input";
+  if (input.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::string(json::kTextEndsEarly);
   std::string text = e.what();
   // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
   if (!text.empty() && text[0] == '[') {
@@ -79,7 +67,7 @@ std::variant<LocalPackingColumnMapping, std::string> decodeColumnMapping(std::st
   } catch (const Json::exception& e) {
     return jsonErrorText(text, e);
   }
-  if (!doc.is_object()) return "json: cannot unmarshal " + std::string(kindName(doc)) + " into a column mapping object";
+  if (!doc.is_object()) return json::mismatchText("the column mapping", json::kindPhrase(doc), "an object");
 
   LocalPackingColumnMapping m;
   for (const auto& f : kIntFields) {
@@ -91,15 +79,15 @@ std::variant<LocalPackingColumnMapping, std::string> decodeColumnMapping(std::st
                it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       m.*(f.member) = static_cast<std::int64_t>(it->get<std::uint64_t>());
     } else {
-      return mismatch(*it, f.key, "int");
+      return mismatch(*it, f.key, "a whole number");
     }
   }
   if (auto it = doc.find("combined_sku_in_style"); it != doc.end() && !it->is_null()) {
-    if (!it->is_boolean()) return mismatch(*it, "combined_sku_in_style", "bool");
+    if (!it->is_boolean()) return mismatch(*it, "combined_sku_in_style", "a boolean");
     m.combinedSkuInStyle = it->get<bool>();
   }
   if (auto it = doc.find("format_title"); it != doc.end() && !it->is_null()) {
-    if (!it->is_string()) return mismatch(*it, "format_title", "string");
+    if (!it->is_string()) return mismatch(*it, "format_title", "a string");
     m.formatTitle = it->get<std::string>();
   }
   return m;

@@ -1,5 +1,7 @@
 #include "agy/tool_answer.h"
 
+#include "json/decode.h"
+
 namespace agy {
 
 namespace {
@@ -55,14 +57,13 @@ std::variant<AgyToolAnswer, std::string> decodeToolAnswer(std::string_view outpu
   }
   AgyToolAnswer answer;
   if (doc.is_null()) return answer;
-  if (!doc.is_object()) return "json: cannot unmarshal " + std::string(doc.is_array() ? "array" : doc.type_name()) +
-                                " into the tool answer object";
+  if (!doc.is_object()) return json::mismatchText("the tool's answer", json::kindPhrase(doc), "an object");
   for (auto [key, member] : {std::pair{"status", &AgyToolAnswer::status},
                              std::pair{"response", &AgyToolAnswer::response}, std::pair{"error", &AgyToolAnswer::error}}) {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) continue;
     if (!it->is_string()) {
-      return "json: cannot unmarshal " + std::string(it->type_name()) + " into field " + key + " of type string";
+      return json::mismatchText(key, json::kindPhrase(*it), "a string");
     }
     answer.*member = it->get<std::string>();
   }

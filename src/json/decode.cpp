@@ -17,12 +17,12 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 std::string syntaxError(std::string_view text, std::size_t faultByte) {
   std::size_t first = 0;
   while (first < text.size() && isJsonSpace(text[first])) ++first;
-  if (first == text.size() || faultByte > text.size()) return "unexpected end of JSON input";
+  if (first == text.size() || faultByte > text.size()) return std::string(kTextEndsEarly);
   const std::size_t at = faultByte == 0 ? 0 : faultByte - 1;  // nlohmann counts from 1
   if (at <= first) {
     const auto c = static_cast<unsigned char>(text[first]);
-    if (c >= 0x20 && c < 0x7f) return util::format("invalid character '%c' looking for beginning of value", c);
-    return util::format("invalid byte 0x%02x looking for beginning of value", c);
+    if (c >= 0x20 && c < 0x7f) return util::format("a JSON value cannot begin with '%c'", c);
+    return util::format("a JSON value cannot begin with byte 0x%02x", c);
   }
   return util::format("invalid JSON at byte %llu", static_cast<unsigned long long>(at));
 }
@@ -47,23 +47,26 @@ bool parseDocument(std::string_view text, Trailing trailing, Sorted* out, std::s
   return false;
 }
 
-std::string_view kindName(const Sorted& value) {
+std::string_view kindPhrase(const Sorted& value) {
   switch (value.type()) {
-    case Sorted::value_t::string: return "string";
-    case Sorted::value_t::boolean: return "bool";
-    case Sorted::value_t::array: return "array";
-    case Sorted::value_t::object: return "object";
+    case Sorted::value_t::string: return "a string";
+    case Sorted::value_t::boolean: return "a boolean";
+    case Sorted::value_t::array: return "an array";
+    case Sorted::value_t::object: return "an object";
     case Sorted::value_t::null: return "null";
-    default: return "number";
+    default: return "a number";
   }
+}
+
+std::string mismatchText(std::string_view where, std::string_view found, std::string_view wanted) {
+  return "JSON: " + std::string(where) + " is " + std::string(found) + ", not " + std::string(wanted);
 }
 
 ObjectReader::ObjectReader(const Sorted& value, std::string_view record) : record_(record) {
   if (value.is_object()) {
     object_ = &value;
   } else if (!value.is_null()) {
-    error_ = util::format("json: cannot unmarshal %s into value of type %s", std::string(kindName(value)).c_str(),
-                          record_.c_str());
+    error_ = mismatchText(record_, kindPhrase(value), "an object");
   }
 }
 
@@ -74,16 +77,15 @@ const Sorted* ObjectReader::member(std::string_view key) {
   return &*it;
 }
 
-void ObjectReader::fail(std::string_view key, const Sorted& value, std::string_view type) {
+void ObjectReader::fail(std::string_view key, const Sorted& value, std::string_view wanted) {
   // The value itself is never quoted: it may be a credential.
-  error_ = util::format("json: cannot unmarshal %s into field %s.%s of type %s", std::string(kindName(value)).c_str(),
-                        record_.c_str(), std::string(key).c_str(), std::string(type).c_str());
+  error_ = mismatchText(record_ + "." + std::string(key), kindPhrase(value), wanted);
 }
 
 void ObjectReader::text(std::string_view key, std::string& out) {
   const Sorted* v = member(key);
   if (v == nullptr) return;
-  if (!v->is_string()) return fail(key, *v, "string");
+  if (!v->is_string()) return fail(key, *v, "a string");
   out = v->get<std::string>();
 }
 
@@ -97,21 +99,21 @@ void ObjectReader::integer(std::string_view key, std::int64_t& out) {
     out = static_cast<std::int64_t>(v->get<std::uint64_t>());
   } else {
     // Fractions, exponents and numbers beyond 64 bits all arrive as floating point or overflow.
-    fail(key, *v, "int64");
+    fail(key, *v, "a whole number");
   }
 }
 
 void ObjectReader::number(std::string_view key, double& out) {
   const Sorted* v = member(key);
   if (v == nullptr) return;
-  if (!v->is_number()) return fail(key, *v, "float64");
+  if (!v->is_number()) return fail(key, *v, "a number");
   out = v->get<double>();
 }
 
 void ObjectReader::boolean(std::string_view key, bool& out) {
   const Sorted* v = member(key);
   if (v == nullptr) return;
-  if (!v->is_boolean()) return fail(key, *v, "bool");
+  if (!v->is_boolean()) return fail(key, *v, "a boolean");
   out = v->get<bool>();
 }
 

@@ -22,8 +22,16 @@ enum class Trailing { Allowed, Rejected };
 // half-sent document) ends up in an error message or a log.
 [[nodiscard]] bool parseDocument(std::string_view text, Trailing trailing, Sorted* out, std::string* error);
 
-// "string", "number", "bool", "array", "object" or "null", as error texts name JSON kinds.
-[[nodiscard]] std::string_view kindName(const Sorted& value);
+// The error text of a document that ends before its first value does (also an empty one).
+inline constexpr std::string_view kTextEndsEarly = "the JSON text ends too early";
+
+// "a string", "a number", "a boolean", "an array", "an object" or "null": the value's JSON kind as
+// the error texts name it.
+[[nodiscard]] std::string_view kindPhrase(const Sorted& value);
+
+// "JSON: <where> is <found>, not <wanted>", the one form of every wrong-kind error text. The value
+// itself is never quoted by the readers that use it: it may be a credential.
+[[nodiscard]] std::string mismatchText(std::string_view where, std::string_view found, std::string_view wanted);
 
 // Reads the members of one JSON object into typed fields. The first failure is kept and later
 // reads do nothing, so a decoder reads all of its fields and then checks ok() once.
@@ -48,7 +56,7 @@ class ObjectReader {
       out.clear();  // missing or null: the empty list
       return;
     }
-    if (!item->is_array()) return fail(key, *item, "[]" + std::string(elementType));
+    if (!item->is_array()) return fail(key, *item, "an array of " + std::string(elementType));
     std::vector<T> values(item->size());
     for (std::size_t i = 0; i < item->size(); ++i) {
       std::string error;
@@ -66,7 +74,7 @@ class ObjectReader {
  private:
   // The member's value, or nullptr when it is missing, null, or an earlier read failed.
   const Sorted* member(std::string_view key);
-  void fail(std::string_view key, const Sorted& value, std::string_view type);
+  void fail(std::string_view key, const Sorted& value, std::string_view wanted);
 
   const Sorted* object_ = nullptr;
   std::string record_;

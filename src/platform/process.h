@@ -24,7 +24,8 @@ struct ProcessResult {
   int signal = 0;          // when a signal ended it
   std::string output;      // standard output, whole
 
-  // "" for a clean exit with status 0; else "exit status 1", "signal: killed" or the start error.
+  // "" for a clean exit with status 0; else "exit status 1", "stopped at its time limit",
+  // "ended by a signal (segmentation fault)" or the start error.
   [[nodiscard]] std::string errorText() const;
 };
 

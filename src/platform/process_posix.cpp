@@ -72,8 +72,8 @@ bool readUntil(int fd, std::string& out, Clock::time_point deadline, bool limite
 
 std::string ProcessResult::errorText() const {
   if (!started) return startError;
-  if (killed) return "signal: killed";
-  if (signal != 0) return "signal: " + signalName(signal);
+  if (killed) return "stopped at its time limit";
+  if (signal != 0) return "ended by a signal (" + signalName(signal) + ")";
   if (exitStatus != 0) return "exit status " + std::to_string(exitStatus);
   return "";
 }

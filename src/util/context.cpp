@@ -54,8 +54,8 @@ bool Context::done() const {
 
 std::string Context::err() const {
   std::lock_guard lock(state_->mu);
-  if (state_->cancelled) return "context canceled";
-  if (Clock::now() >= state_->deadline) return "context deadline exceeded";
+  if (state_->cancelled) return "cancelled";
+  if (Clock::now() >= state_->deadline) return "time limit reached";
   return "";
 }
 

@@ -22,11 +22,11 @@ class Context {
   [[nodiscard]] Context withDeadline(Clock::time_point deadline) const;
   [[nodiscard]] Context withTimeout(Clock::duration timeout) const { return withDeadline(Clock::now() + timeout); }
 
-  // Ends this context and every context derived from it ("context canceled").
+  // Ends this context and every context derived from it ("cancelled").
   void cancel() const;
 
   [[nodiscard]] bool done() const;
-  // "" while running, else "context canceled" or "context deadline exceeded".
+  // "" while running, else "cancelled" or "time limit reached".
   [[nodiscard]] std::string err() const;
   [[nodiscard]] Clock::time_point deadline() const;
 

@@ -31,7 +31,7 @@ constexpr const char* kToolName = "agy.exe";
 constexpr const char* kKilled = "agy 실행 실패: exit status 1";
 #else
 constexpr const char* kToolName = "agy";
-constexpr const char* kKilled = "agy 실행 실패: signal: killed";
+constexpr const char* kKilled = "agy 실행 실패: stopped at its time limit";
 #endif
 
 // A path as the product takes it: UTF-8 text (fs::path::string() would use the ANSI code page on Windows).

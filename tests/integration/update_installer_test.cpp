@@ -179,8 +179,8 @@ TEST_F(UpdateInstaller, everyFailureIsLoggedOnceAndTheProcessRunsOn) {
     bool toast = false;           // the status route carries a text for the toast
   };
   const std::vector<Case> cases{
-      {"error status", [this] { cloud_.answerWith(UpstreamAnswer::fixed(404, {}, "missing")); },
-       "", "[Updater] Download failed: HTTP 404 Not Found", false, true},
+      {"error status", [this] { cloud_.answerWith(UpstreamAnswer::fixed(404, {}, "missing")); }, "",
+       "[Updater] Download failed: HTTP 404 Not Found", false, true},
       {"no digest announced", nullptr, "",
        "[Updater] Downloaded binary does not match the announced SHA-256 digest (no digest has been announced); "
        "update stopped",
@@ -199,12 +199,10 @@ TEST_F(UpdateInstaller, everyFailureIsLoggedOnceAndTheProcessRunsOn) {
            ": no such file or directory",
        false, true},
       {"cloud unreachable",
-       [this] {
-         config_.cloudBaseUrl = "http://127.0.0.1:" + std::to_string(testing_support::unusedPort());
-       },
-       "", "[Updater] Download failed: Get \"http://127.0.0.1:…", false, false},
-      {"executable path unknown", [this] { config_.executablePath = [] { return std::string(); }; },
-       "", "[Updater] Failed to get executable path: …", false, false, false, true},
+       [this] { config_.cloudBaseUrl = "http://127.0.0.1:" + std::to_string(testing_support::unusedPort()); }, "",
+       "[Updater] Download failed: GET http://127.0.0.1:…", false, false},
+      {"executable path unknown", [this] { config_.executablePath = [] { return std::string(); }; }, "",
+       "[Updater] Failed to get executable path: …", false, false, false, true},
       {"script cannot be written", [this] { fs::create_directory(script()); }, good,
        "[Updater] Failed to write updater batch: open " + script().string() + ": is a directory", true, true},
       {"script cannot be started", [this] { scriptStarts_ = false; }, good,
@@ -217,11 +215,14 @@ TEST_F(UpdateInstaller, everyFailureIsLoggedOnceAndTheProcessRunsOn) {
          std::ofstream(dir_ / "not a folder") << "x";
          exePath_ = (dir_ / "not a folder" / "Brimvault").string();
        },
-       good, "[Updater] Cannot install the update into " + (dir_ / "not a folder").string() + ": the folder is not writable (…",
+       good,
+       "[Updater] Cannot install the update into " + (dir_ / "not a folder").string() +
+           ": the folder is not writable (…",
        false, false, false, true, true},
       {"program on a network drive", [this] { onNetworkDrive_ = true; }, good,
-       "[Updater] Cannot install the update into " + (dir_ / "브림볼트 앱").string() + ": it is on a network drive; install "
-       "the program under %LOCALAPPDATA%\\Programs\\Brimvault instead",
+       "[Updater] Cannot install the update into " + (dir_ / "브림볼트 앱").string() +
+           ": it is on a network drive; install "
+           "the program under %LOCALAPPDATA%\\Programs\\Brimvault instead",
        false, false, false, true, true},
       {"signed by another signer", signedBy(0, std::string(64, 'd')), good,
        "[Updater] Signature check failed: the downloaded file is signed by another signer (CN=Somebody, SHA-256 " +
@@ -234,15 +235,12 @@ TEST_F(UpdateInstaller, everyFailureIsLoggedOnceAndTheProcessRunsOn) {
        "[Updater] Signature check failed: the downloaded file's signature is not valid (WinVerifyTrust 0x80096010); "
        "update stopped",
        true, true, false, false, true},
-      {"stale start signal that cannot be cleared",
-       [this] {
-         fs::create_directories(signal() / "not empty");
-       },
-       good, "[Updater] Cannot clear the updater's start signal " + signal().string() + "; update stopped", true, true,
-       false, false, true},
-      {"script never gives its start signal", [this] { scriptSignals_ = false; }, good,
-       "[Updater] The updater script did not start within 15000 ms; the program keeps running", true, true, true,
+      {"stale start signal that cannot be cleared", [this] { fs::create_directories(signal() / "not empty"); }, good,
+       "[Updater] Cannot clear the updater's start signal " + signal().string() + "; update stopped", true, true, false,
        false, true},
+      {"script never gives its start signal", [this] { scriptSignals_ = false; }, good,
+       "[Updater] The updater script did not start within 15000 ms; the program keeps running", true, true, true, false,
+       true},
   };
   for (const auto& c : cases) {
     reset();

@@ -347,11 +347,11 @@ TEST_F(WorkerCycle, accountListAnswers) {
       {"401 refused", CloudAnswer::json(401, R"({"error":"unauthorized"})"), "server error (401)"},
       {"500 with malls", CloudAnswer::json(500, R"({"malls":[{"m_name":"a"}]})"), "server error (500)"},
       {"502 plain text", CloudAnswer::text(502, "Bad Gateway"), "server error (502)"},
-      {"200 plain text", CloudAnswer::text(200, "Bad Gateway"), "invalid character 'B' looking for beginning of value"},
+      {"200 plain text", CloudAnswer::text(200, "Bad Gateway"), "a JSON value cannot begin with 'B'"},
       {"amount as text",
        CloudAnswer::json(200, R"({"malls":[{"m_name":"a","mpwd":"pw-S3cret-0001","m_gamount":"1000"}]})"),
-       "json: cannot unmarshal string into field Mall.m_gamount of type int64"},
-      {"connection dropped", CloudAnswer::dropped(), "Get \"" /* then the transport's own words */},
+       "JSON: Mall.m_gamount is a string, not a whole number"},
+      {"connection dropped", CloudAnswer::dropped(), "GET http://" /* then the transport's own words */},
   };
   for (const auto& c : cases) {
     cloud_.scriptMalls({c.answer});
@@ -398,7 +398,7 @@ TEST_F(WorkerCycle, handOverRetriedAfterADroppedConnection) {
   w->executeSyncCycle();
   const auto lines = linesSince(*w, from);
   ASSERT_EQ(lines.size(), 11u);
-  const std::string retry = "  ↳ [재시도 1/2] 중앙 서버 통신 일시 지연: Post \"" + cloud_.baseUrl() + "/api/v1/orders\": ";
+  const std::string retry = "  ↳ [재시도 1/2] 중앙 서버 통신 일시 지연: POST " + cloud_.baseUrl() + "/api/v1/orders: ";
   EXPECT_TRUE(lines[6].starts_with(retry)) << lines[6];
   EXPECT_EQ(lines[7], kTestSaved);
   const auto posts = cloud_.received("/api/v1/orders");
@@ -430,7 +430,8 @@ TEST_F(WorkerCycle, cycleDeadlinePassedBeforeTheHandOverSendsNothing) {
   auto w = makeWorker(timings);
   w->executeSyncCycle();
   const auto lines = messages(w->getStatus().logs);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "⚠️ 중앙 서버 통신 오류: context deadline exceeded"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "⚠️ 중앙 서버 통신 오류: time limit reached"),
+            lines.end());
   EXPECT_TRUE(cloud_.received("/api/v1/orders").empty());
   EXPECT_EQ(w->getStatus().state, "IDLE");
 }

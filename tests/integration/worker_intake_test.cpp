@@ -70,8 +70,8 @@ TEST_F(IntakeCalls, attemptTimedOutThenAnswered) {
   EXPECT_EQ(client(t).postOrdersToCentralWithContext(util::Context::background(), orders(), "TEST"), std::nullopt);
   const auto logged = lines();
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_TRUE(logged[0].starts_with("  ↳ [재시도 1/2] 중앙 서버 통신 일시 지연: Post \"" + cloud_.baseUrl() +
-                                    "/api/v1/orders\": "))
+  EXPECT_TRUE(
+      logged[0].starts_with("  ↳ [재시도 1/2] 중앙 서버 통신 일시 지연: POST " + cloud_.baseUrl() + "/api/v1/orders: "))
       << logged[0];
   EXPECT_TRUE(logged[0].ends_with(net::kCallTimedOut)) << logged[0];
   EXPECT_EQ(cloud_.received("/api/v1/orders").size(), 2u);
@@ -81,7 +81,7 @@ TEST_F(IntakeCalls, twoTransportFailuresGiveTheLastError) {
   cloud_.scriptOrders({CloudAnswer::dropped()});
   const auto error = client().postOrdersToCentralWithContext(util::Context::background(), orders(), "TEST");
   ASSERT_TRUE(error);
-  EXPECT_TRUE(error->starts_with("Post \"" + cloud_.baseUrl() + "/api/v1/orders\": ")) << *error;
+  EXPECT_TRUE(error->starts_with("POST " + cloud_.baseUrl() + "/api/v1/orders: ")) << *error;
   const auto logged = lines();
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_TRUE(logged[0].starts_with("  ↳ [재시도 1/2] ")) << logged[0];
@@ -91,7 +91,7 @@ TEST_F(IntakeCalls, twoTransportFailuresGiveTheLastError) {
 TEST_F(IntakeCalls, cancelledBeforeAnAttemptSendsNothing) {
   auto ctx = util::Context::background().withCancel();
   ctx.cancel();
-  EXPECT_EQ(client().postOrdersToCentralWithContext(ctx, orders(), "PROD"), "context canceled");
+  EXPECT_EQ(client().postOrdersToCentralWithContext(ctx, orders(), "PROD"), "cancelled");
   EXPECT_TRUE(cloud_.received().empty());
   EXPECT_TRUE(lines().empty());
 }
@@ -106,11 +106,11 @@ TEST_F(IntakeCalls, cancellationDuringAnAttemptEndsTheCall) {
   });
   const auto error = client().postOrdersToCentralWithContext(ctx, orders(), "TEST");
   canceller.join();
-  EXPECT_EQ(error, "context canceled");  // the second attempt finds the call cancelled
+  EXPECT_EQ(error, "cancelled");  // the second attempt finds the call cancelled
   EXPECT_TRUE(cloud_.waitForAbandoned(1));
   EXPECT_EQ(cloud_.received("/api/v1/orders").size(), 1u);
   ASSERT_EQ(lines().size(), 1u);
-  EXPECT_TRUE(lines()[0].ends_with("context canceled")) << lines()[0];
+  EXPECT_TRUE(lines()[0].ends_with("cancelled")) << lines()[0];
 }
 
 TEST_F(IntakeCalls, accountListTimeOutAndRefusals) {
@@ -119,7 +119,7 @@ TEST_F(IntakeCalls, accountListTimeOutAndRefusals) {
   cloud_.scriptMalls({CloudAnswer::json(200, R"({"malls":[]})").after(5s)});
   const auto late = client(t).fetchActiveMallsWithContext(util::Context::background());
   ASSERT_FALSE(late.ok());
-  EXPECT_TRUE(late.error->starts_with("Get \"" + cloud_.baseUrl() + "/api/v1/malls\": ")) << *late.error;
+  EXPECT_TRUE(late.error->starts_with("GET " + cloud_.baseUrl() + "/api/v1/malls: ")) << *late.error;
   EXPECT_TRUE(late.error->ends_with(net::kCallTimedOut)) << *late.error;
   EXPECT_TRUE(cloud_.waitForAbandoned(1));
 

@@ -137,7 +137,7 @@ TEST_F(WorkerScheduler, watchdogGivesUpOnAStuckCycle) {
   const auto lines = messages(w->getStatus().logs);
   const auto watchdog = indexOf(lines, kWatchdogLine);
   auto failure = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.starts_with("⚠️ 쇼핑몰 계정 조회 실패 (중앙 서버 연동): ") && l.ends_with("context canceled");
+    return l.starts_with("⚠️ 쇼핑몰 계정 조회 실패 (중앙 서버 연동): ") && l.ends_with("cancelled");
   });
   ASSERT_NE(failure, lines.end());
   EXPECT_LT(watchdog, failure - lines.begin());

@@ -39,9 +39,14 @@ struct HttpRequest {
 // Why a call with a limit of its own (`HttpRequest::timeout`) has no answer, on every platform.
 inline constexpr std::string_view kCallTimedOut = "no answer within the call's time limit";
 
+// The start of every error text of a call: its method and URL, so a log line says which call failed.
+[[nodiscard]] inline std::string callErrorPrefix(const std::string& method, const std::string& url) {
+  return method + " " + url + ": ";
+}
+
 struct HttpResult {
   bool ok = false;    // an answer arrived (any status)
-  std::string error;  // why no answer came, e.g. `Get "http://h/x": context canceled`
+  std::string error;  // why no answer came, e.g. "GET http://h/x: cancelled" (callError)
   int status = 0;
   Headers headers;
   std::string body;

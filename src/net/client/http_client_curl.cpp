@@ -72,18 +72,11 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return c->ctx.done() ? 1 : 0;
 }
 
-// "Get", "Post", ... as the error texts name the method.
-std::string methodWord(const std::string& method) {
-  std::string out = util::toLower(method);
-  if (!out.empty()) out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
-
 class CurlHttpClient final : public HttpClient {
  public:
   HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
     Call call{req, ctx, {}};
-    const std::string prefix = methodWord(req.method) + " \"" + req.url + "\": ";
+    const std::string prefix = callErrorPrefix(req.method, req.url);
     if (ctx.done()) {
       call.result.error = prefix + ctx.err();
       return call.result;

@@ -53,13 +53,6 @@ std::string winhttpErrorText(DWORD code) {
   }
 }
 
-// "Get", "Post", ... as the error texts name the method.
-std::string methodWord(const std::string& method) {
-  std::string out = util::toLower(method);
-  if (!out.empty()) out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
-
 bool isLoopbackHost(const std::wstring& host) {
   const std::string h = util::toLower(narrow(host));
   return h == "localhost" || util::startsWith(h, "127.") || h == "::1" || h == "[::1]";
@@ -302,7 +295,7 @@ class WinHttpClient final : public HttpClient {
 
   HttpResult send(const HttpRequest& req, const util::Context& ctx) override {
     HttpResult result;
-    const std::string prefix = methodWord(req.method) + " \"" + req.url + "\": ";
+    const std::string prefix = callErrorPrefix(req.method, req.url);
     auto fail = [&](const std::string& why) {
       result = HttpResult{};
       result.error = prefix + why;
@@ -379,7 +372,7 @@ class WinHttpClient final : public HttpClient {
         if (req.timeout.count() > 0 && !ctx.done()) {
           return fail(std::string(kCallTimedOut));
         }
-        return fail(ctx.err().empty() ? "context canceled" : ctx.err());
+        return fail(ctx.err().empty() ? "cancelled" : ctx.err());
       }
       if (code == ERROR_WINHTTP_TIMEOUT) {
         if (req.timeout.count() == 0) return fail("no data from the server for 60 s (connection given up)");

@@ -53,11 +53,10 @@ class ClientWatch {
   std::thread thread_;
 };
 
-// The error text without the client's `Get "url": ` prefix, as the proxy's log line shows it.
-std::string bareError(const std::string& error, const std::string& url) {
-  const std::string marker = "\"" + url + "\": ";
-  const auto at = error.find(marker);
-  return at == std::string::npos ? error : error.substr(at + marker.size());
+// The error text without the client's "METHOD url: " prefix, as the proxy's log line shows it.
+std::string bareError(const std::string& error, const std::string& method, const std::string& url) {
+  const std::string prefix = callErrorPrefix(method, url);
+  return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
 }
 
 void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
@@ -128,8 +127,8 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   if (clientFailed) return ex.abort();
   if (!result.ok) {
     logProxyError(bodyFailed   ? "reading the request body failed"
-                  : clientGone ? "context canceled"
-                               : bareError(result.error, out.url));
+                  : clientGone ? "the page cancelled the request"
+                               : bareError(result.error, out.method, out.url));
     if (!headSent) {
       ex.respond(Response{502, {}, {}});
     } else {

@@ -64,9 +64,9 @@ TEST(AgyRun, runFailuresAndWhatTheyPrinted) {
       {"exit 1, nothing printed", exited(1, ""), "agy 실행 실패: exit status 1"},
       // A failed run's output is not used, even when it parses.
       {"exit 1 with a complete answer", exited(1, kSuccess), "agy 실행 실패: exit status 1"},
-      {"killed, nothing printed", killedSilent, "agy 실행 실패: signal: killed"},
-      {"killed after printing the answer", killedAfterAnswer, "agy 실행 실패: signal: killed"},
-      {"exit 0, nothing printed", exited(0, ""), "agy JSON 응답 파싱 실패: unexpected end of JSON input"},
+      {"killed, nothing printed", killedSilent, "agy 실행 실패: stopped at its time limit"},
+      {"killed after printing the answer", killedAfterAnswer, "agy 실행 실패: stopped at its time limit"},
+      {"exit 0, nothing printed", exited(0, ""), "agy JSON 응답 파싱 실패: the JSON text ends too early"},
       {"exit 2 with an error text", exited(2, "usage: agy ...\n"), "agy 실행 실패: exit status 2"},
       {"exit 0 with an error text", exited(0, "usage: agy ...\n"), "agy JSON 응답 파싱 실패: "},
   };

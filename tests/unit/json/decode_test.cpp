@@ -41,12 +41,12 @@ TEST(JsonDecode, parseDocumentErrorsNameNoStoredText) {
       Case{"trailing text allowed", "{\"a\":1} tail", json::Trailing::Allowed, nullptr},
       Case{"second value allowed", "{} {}", json::Trailing::Allowed, nullptr},
       Case{"trailing text rejected", "{\"a\":1} tail", json::Trailing::Rejected, "invalid JSON at byte 9"},
-      Case{"empty", "", json::Trailing::Allowed, "unexpected end of JSON input"},
-      Case{"blank", "  \n", json::Trailing::Allowed, "unexpected end of JSON input"},
-      Case{"plain text", "Unauthorized", json::Trailing::Allowed, "invalid character 'U' looking for beginning of value"},
-      Case{"leading blank", "  <html>", json::Trailing::Allowed, "invalid character '<' looking for beginning of value"},
-      Case{"control byte", "\x01", json::Trailing::Allowed, "invalid byte 0x01 looking for beginning of value"},
-      Case{"cut short inside a secret", R"({"mpwd":"hunter2)", json::Trailing::Allowed, "unexpected end of JSON input"},
+      Case{"empty", "", json::Trailing::Allowed, "the JSON text ends too early"},
+      Case{"blank", "  \n", json::Trailing::Allowed, "the JSON text ends too early"},
+      Case{"plain text", "Unauthorized", json::Trailing::Allowed, "a JSON value cannot begin with 'U'"},
+      Case{"leading blank", "  <html>", json::Trailing::Allowed, "a JSON value cannot begin with '<'"},
+      Case{"control byte", "\x01", json::Trailing::Allowed, "a JSON value cannot begin with byte 0x01"},
+      Case{"cut short inside a secret", R"({"mpwd":"hunter2)", json::Trailing::Allowed, "the JSON text ends too early"},
       Case{"broken after a secret", R"({"mpwd":"hunter2" x})", json::Trailing::Allowed, "invalid JSON at byte 18"},
   };
   for (const auto& c : cases) {
@@ -78,17 +78,19 @@ TEST(JsonDecode, typedMembersFollowTheStrictRules) {
       {"fractional price", R"({"price":0.5})", Record{"", 0, 0.5, false}},
       {"largest integer", R"({"count":9223372036854775807})", Record{"", INT64_MAX, 0, false}},
       {"smallest integer", R"({"count":-9223372036854775808})", Record{"", INT64_MIN, 0, false}},
-      {"integer with fraction", R"({"count":5.5})", std::nullopt, "json: cannot unmarshal number into field Record.count of type int64"},
-      {"integer written with .0", R"({"count":5.0})", std::nullopt, "json: cannot unmarshal number into field Record.count of type int64"},
-      {"integer with exponent", R"({"count":5e0})", std::nullopt, "json: cannot unmarshal number into field Record.count of type int64"},
-      {"integer beyond 64 bits", R"({"count":9223372036854775808})", std::nullopt, "json: cannot unmarshal number into field Record.count of type int64"},
-      {"integer as text", R"({"count":"5"})", std::nullopt, "json: cannot unmarshal string into field Record.count of type int64"},
-      {"text as number", R"({"name":5})", std::nullopt, "json: cannot unmarshal number into field Record.name of type string"},
-      {"text as object", R"({"name":{"secret":"x"}})", std::nullopt, "json: cannot unmarshal object into field Record.name of type string"},
-      {"bool as text", R"({"flag":"true"})", std::nullopt, "json: cannot unmarshal string into field Record.flag of type bool"},
-      {"number as bool", R"({"price":true})", std::nullopt, "json: cannot unmarshal bool into field Record.price of type float64"},
-      {"array document", "[1]", std::nullopt, "json: cannot unmarshal array into value of type Record"},
-      {"text document", R"("x")", std::nullopt, "json: cannot unmarshal string into value of type Record"},
+      {"integer with fraction", R"({"count":5.5})", std::nullopt, "JSON: Record.count is a number, not a whole number"},
+      {"integer written with .0", R"({"count":5.0})", std::nullopt,
+       "JSON: Record.count is a number, not a whole number"},
+      {"integer with exponent", R"({"count":5e0})", std::nullopt, "JSON: Record.count is a number, not a whole number"},
+      {"integer beyond 64 bits", R"({"count":9223372036854775808})", std::nullopt,
+       "JSON: Record.count is a number, not a whole number"},
+      {"integer as text", R"({"count":"5"})", std::nullopt, "JSON: Record.count is a string, not a whole number"},
+      {"text as number", R"({"name":5})", std::nullopt, "JSON: Record.name is a number, not a string"},
+      {"text as object", R"({"name":{"secret":"x"}})", std::nullopt, "JSON: Record.name is an object, not a string"},
+      {"bool as text", R"({"flag":"true"})", std::nullopt, "JSON: Record.flag is a string, not a boolean"},
+      {"number as bool", R"({"price":true})", std::nullopt, "JSON: Record.price is a boolean, not a number"},
+      {"array document", "[1]", std::nullopt, "JSON: Record is an array, not an object"},
+      {"text document", R"("x")", std::nullopt, "JSON: Record is a string, not an object"},
   };
   for (const auto& c : cases) {
     Record got;
@@ -111,7 +113,7 @@ TEST(JsonDecode, listElementsAndTheFirstErrorWins) {
     json::Sorted doc;
     if (!json::parseDocument(text, json::Trailing::Rejected, &doc, error)) return false;
     json::ObjectReader r(doc, "Doc");
-    r.list("items", "int64", out, [](const json::Sorted& item, std::int64_t& v, std::string* e) {
+    r.list("items", "whole numbers", out, [](const json::Sorted& item, std::int64_t& v, std::string* e) {
       if (item.is_null()) return true;
       if (!item.is_number_integer()) {
         *e = "bad element";
@@ -137,5 +139,5 @@ TEST(JsonDecode, listElementsAndTheFirstErrorWins) {
   EXPECT_FALSE(read(R"({"items":[1,"x"],"later":"y"})", items, &error));
   EXPECT_EQ(error, "bad element");
   EXPECT_FALSE(read(R"({"items":{}})", items, &error));
-  EXPECT_EQ(error, "json: cannot unmarshal object into field Doc.items of type []int64");
+  EXPECT_EQ(error, "JSON: Doc.items is an object, not an array of whole numbers");
 }

@@ -48,10 +48,10 @@ TEST(MallRecord, wrongTypesFailWithoutQuotingTheValue) {
     const char* error;
   };
   constexpr std::array cases{
-      Case{"amount as text", R"({"m_gamount":"1000"})", "json: cannot unmarshal string into field Mall.m_gamount of type int64"},
-      Case{"ratio with fraction", R"({"m_ratio":1.5})", "json: cannot unmarshal number into field Mall.m_ratio of type int64"},
-      Case{"password as number", R"({"mpwd":123456})", "json: cannot unmarshal number into field Mall.mpwd of type string"},
-      Case{"key as object", R"({"mapikey":{"v":"sk-live-1"}})", "json: cannot unmarshal object into field Mall.mapikey of type string"},
+      Case{"amount as text", R"({"m_gamount":"1000"})", "JSON: Mall.m_gamount is a string, not a whole number"},
+      Case{"ratio with fraction", R"({"m_ratio":1.5})", "JSON: Mall.m_ratio is a number, not a whole number"},
+      Case{"password as number", R"({"mpwd":123456})", "JSON: Mall.mpwd is a number, not a string"},
+      Case{"key as object", R"({"mapikey":{"v":"sk-live-1"}})", "JSON: Mall.mapikey is an object, not a string"},
   };
   for (const auto& c : cases) {
     mall::Mall m;

@@ -14,7 +14,7 @@ TEST(Context, cancelReachesEveryDescendantButNotTheParent) {
   cycle.cancel();
   for (const auto* c : {&cycle, &mall, &call}) {
     EXPECT_TRUE(c->done());
-    EXPECT_EQ(c->err(), "context canceled");
+    EXPECT_EQ(c->err(), "cancelled");
   }
   EXPECT_FALSE(root.done());
   EXPECT_EQ(root.err(), "");
@@ -28,7 +28,7 @@ TEST(Context, childDeadlineNeverOutlivesItsParent) {
   EXPECT_EQ(child.deadline(), parent.deadline());
   EXPECT_FALSE(child.sleepFor(1h));
   EXPECT_TRUE(child.done());
-  EXPECT_EQ(child.err(), "context deadline exceeded");
+  EXPECT_EQ(child.err(), "time limit reached");
 }
 
 TEST(Context, sleepEndsEarlyOnCancel) {

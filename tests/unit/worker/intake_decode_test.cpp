@@ -18,15 +18,14 @@ TEST(MallListAnswer, decodingCases) {
       Case{"malls null", R"({"malls":null})", 0, ""},
       Case{"null account is an empty record", R"({"malls":[null]})", 1, ""},
       Case{"text after the document", "{\"malls\":[]}\ngarbage", 0, ""},
-      Case{"plain text", "Internal Server Error", -1, "invalid character 'I' looking for beginning of value"},
-      Case{"empty body", "", -1, "unexpected end of JSON input"},
+      Case{"plain text", "Internal Server Error", -1, "a JSON value cannot begin with 'I'"},
+      Case{"empty body", "", -1, "the JSON text ends too early"},
       Case{"amount as text", R"({"malls":[{"m_name":"a"},{"m_gamount":"1000"}]})", -1,
-           "json: cannot unmarshal string into field Mall.m_gamount of type int64"},
+           "JSON: Mall.m_gamount is a string, not a whole number"},
       Case{"malls as object", R"({"malls":{"m_name":"a"}})", -1,
-           "json: cannot unmarshal object into field MallListResponse.malls of type []Mall"},
-      Case{"account as text", R"({"malls":["a"]})", -1, "json: cannot unmarshal string into value of type Mall"},
-      Case{"list instead of object", R"([{"m_name":"a"}])", -1,
-           "json: cannot unmarshal array into value of type MallListResponse"},
+           "JSON: MallListResponse.malls is an object, not an array of Mall"},
+      Case{"account as text", R"({"malls":["a"]})", -1, "JSON: Mall is a string, not an object"},
+      Case{"list instead of object", R"([{"m_name":"a"}])", -1, "JSON: MallListResponse is an array, not an object"},
   };
   for (const auto& c : cases) {
     const auto got = worker::decodeMallList(c.body);
