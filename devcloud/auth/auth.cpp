@@ -91,10 +91,11 @@ json::Ordered userJson(const User& user) {
   return u;
 }
 
-std::vector<Route> authRoutes(Services& s) {
-  return {
-      {"POST", std::string(kLoginPath), Access::Open, [&s](Call& c) { return login(s, c); }},
+std::span<const Route> authRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", kLoginPath, Access::Open, login},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

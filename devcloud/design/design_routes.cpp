@@ -79,12 +79,13 @@ net::Response dealUrl(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> designRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/design/thumbnails", Access::Staff, [&s](Call& c) { return chooseThumbnail(s, c); }},
-      {"POST", "/api/v1/erp/design/requests", Access::Staff, [&s](Call& c) { return designRequest(s, c); }},
-      {"POST", "/api/v1/erp/design/deal-urls", Access::Staff, [&s](Call& c) { return dealUrl(s, c); }},
+std::span<const Route> designRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/design/thumbnails", Access::Staff, chooseThumbnail},
+      {"POST", "/api/v1/erp/design/requests", Access::Staff, designRequest},
+      {"POST", "/api/v1/erp/design/deal-urls", Access::Staff, dealUrl},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -54,7 +54,7 @@ std::string orderMarketplace(Db& db, const std::string& mallName) {
   return type.empty() || type == "ETC" ? "mall:" + mallName : type;
 }
 
-net::Response listMalls(Services& s) {
+net::Response listMalls(Services& s, Call&) {
   json::Ordered::array_t malls;
   for (const auto& m : s.db.query("SELECT * FROM malls ORDER BY id")) malls.push_back(mallJson(m));
   json::Ordered doc;
@@ -229,7 +229,7 @@ net::Response checkUpdate(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response download(Services& s) {
+net::Response download(Services& s, Call&) {
   auto offer = s.updates.current();
   if (!offer) return errorAnswer(404, "배포 중인 업데이트 파일이 없습니다.");
   net::Response resp;
@@ -255,15 +255,16 @@ net::Response receiveTelemetry(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> hostRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/malls", Access::Open, [&s](Call&) { return listMalls(s); }},
-      {"POST", "/api/v1/malls", Access::Staff, [&s](Call& c) { return saveMall(s, c); }},
-      {"POST", "/api/v1/orders", Access::Open, [&s](Call& c) { return receiveOrders(s, c); }},
-      {"POST", "/api/v1/update/check", Access::Open, [&s](Call& c) { return checkUpdate(s, c); }},
-      {"GET", "/download/Brimvault.exe", Access::Open, [&s](Call&) { return download(s); }},
-      {"POST", "/api/v1/telemetry/report", Access::Open, [&s](Call& c) { return receiveTelemetry(s, c); }},
+std::span<const Route> hostRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/malls", Access::Open, listMalls},
+      {"POST", "/api/v1/malls", Access::Staff, saveMall},
+      {"POST", "/api/v1/orders", Access::Open, receiveOrders},
+      {"POST", "/api/v1/update/check", Access::Open, checkUpdate},
+      {"GET", "/download/Brimvault.exe", Access::Open, download},
+      {"POST", "/api/v1/telemetry/report", Access::Open, receiveTelemetry},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

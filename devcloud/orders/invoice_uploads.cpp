@@ -10,7 +10,7 @@ namespace {
 constexpr std::int64_t kUploadsPerAnswer = 1000;
 
 // GET: every pending upload, oldest first, with what the marketplace's dispatch call needs.
-net::Response pendingUploads(Services& s) {
+net::Response pendingUploads(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query(
            "SELECT u.order_id, u.mall_name, u.courier_code, u.tracking_number, o.mall_order_id, "
@@ -80,11 +80,12 @@ void dropPendingInvoiceUpload(Db& db, const std::string& orderId) {
   db.run("DELETE FROM invoice_uploads WHERE order_id = ? AND state = 'PENDING'", {orderId});
 }
 
-std::vector<Route> collectorUploadRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/collector/invoice-uploads", Access::Open, [&s](Call&) { return pendingUploads(s); }},
-      {"POST", "/api/v1/collector/invoice-results", Access::Open, [&s](Call& c) { return uploadResults(s, c); }},
+std::span<const Route> collectorUploadRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/collector/invoice-uploads", Access::Open, pendingUploads},
+      {"POST", "/api/v1/collector/invoice-results", Access::Open, uploadResults},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -20,7 +20,7 @@ net::Response listOrdersRoute(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response dashboard(Services& s) {
+net::Response dashboard(Services& s, Call&) {
   const std::string today = wireDate(s.now()) + "%";
   json::Ordered doc;
   // Test collections count too: they are today's orders as the collector saw them.
@@ -358,7 +358,7 @@ net::Response saveMatchRule(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listClaims(Services& s) {
+net::Response listClaims(Services& s, Call&) {
   json::Ordered::array_t claims;
   for (const auto& c : s.db.query("SELECT * FROM claims ORDER BY requested_at DESC, claim_id DESC")) {
     json::Ordered j;
@@ -416,20 +416,21 @@ net::Response receiveReturns(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> orderRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/orders", Access::Open, [&s](Call& c) { return listOrdersRoute(s, c); }},
-      {"GET", "/api/v1/dashboard/stats", Access::Open, [&s](Call&) { return dashboard(s); }},
-      {"POST", "/api/v1/invoices/batch", Access::Staff, [&s](Call& c) { return invoiceBatch(s, c); }},
-      {"POST", "/api/v1/erp/invoices/onestep", Access::Staff, [&s](Call& c) { return invoiceOneStep(s, c); }},
-      {"POST", "/api/v1/erp/orders/status-action", Access::Staff, [&s](Call& c) { return statusAction(s, c); }},
-      {"POST", "/api/v1/erp/orders/memo-bulk", Access::Staff, [&s](Call& c) { return memoBulk(s, c); }},
-      {"POST", "/api/v1/erp/orders/gift-bulk", Access::Staff, [&s](Call& c) { return giftBulk(s, c); }},
-      {"GET", "/api/v1/erp/orders/match-rules", Access::Open, [&s](Call& c) { return listMatchRules(s, c); }},
-      {"POST", "/api/v1/erp/orders/match-rules", Access::Staff, [&s](Call& c) { return saveMatchRule(s, c); }},
-      {"GET", "/api/v1/claims", Access::Open, [&s](Call&) { return listClaims(s); }},
-      {"POST", "/api/v1/erp/claims/returns", Access::Staff, [&s](Call& c) { return receiveReturns(s, c); }},
+std::span<const Route> orderRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/orders", Access::Open, listOrdersRoute},
+      {"GET", "/api/v1/dashboard/stats", Access::Open, dashboard},
+      {"POST", "/api/v1/invoices/batch", Access::Staff, invoiceBatch},
+      {"POST", "/api/v1/erp/invoices/onestep", Access::Staff, invoiceOneStep},
+      {"POST", "/api/v1/erp/orders/status-action", Access::Staff, statusAction},
+      {"POST", "/api/v1/erp/orders/memo-bulk", Access::Staff, memoBulk},
+      {"POST", "/api/v1/erp/orders/gift-bulk", Access::Staff, giftBulk},
+      {"GET", "/api/v1/erp/orders/match-rules", Access::Open, listMatchRules},
+      {"POST", "/api/v1/erp/orders/match-rules", Access::Staff, saveMatchRule},
+      {"GET", "/api/v1/claims", Access::Open, listClaims},
+      {"POST", "/api/v1/erp/claims/returns", Access::Staff, receiveReturns},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -210,11 +210,12 @@ net::Response commitPackingList(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> packingRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/packing-list/parse", Access::Open, [&s](Call& c) { return parsePackingList(s, c); }},
-      {"POST", "/api/v1/erp/packing-list/commit", Access::Staff, [&s](Call& c) { return commitPackingList(s, c); }},
+std::span<const Route> packingRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/packing-list/parse", Access::Open, parsePackingList},
+      {"POST", "/api/v1/erp/packing-list/commit", Access::Staff, commitPackingList},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

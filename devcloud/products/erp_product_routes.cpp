@@ -81,6 +81,14 @@ net::Response saveBundle(Services& s, Call& call) {
   return keepRecord(s, call, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다.");
 }
 
+net::Response saveUnifiedParam(Services& s, Call& call) {
+  return keepRecord(s, call, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다.");
+}
+
+net::Response saveAssortRule(Services& s, Call& call) {
+  return keepRecord(s, call, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다.");
+}
+
 net::Response channelPrices(Services& s, Call& call) {
   net::Response refusal;
   auto f = bodyFields(call, &refusal);
@@ -213,7 +221,7 @@ net::Response queueTransfer(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listTransferJobs(Services& s) {
+net::Response listTransferJobs(Services& s, Call&) {
   advanceJobs(s);
   json::Ordered::array_t jobs;
   for (const auto& j : s.db.query("SELECT * FROM jobs ORDER BY job_id DESC LIMIT 200")) {
@@ -256,20 +264,19 @@ net::Response approveCategories(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> erpProductRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, [&s](Call& c) { return assignWarehouse(s, c); }},
-      {"POST", "/api/v1/erp/products/bundles", Access::Staff, [&s](Call& c) { return saveBundle(s, c); }},
-      {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, [&s](Call& c) { return channelPrices(s, c); }},
-      {"POST", "/api/v1/erp/products/unified-params", Access::Staff,
-       [&s](Call& c) { return keepRecord(s, c, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다."); }},
-      {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, [&s](Call&) { return listTransferJobs(s); }},
-      {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, [&s](Call& c) { return queueTransfer(s, c); }},
-      {"POST", "/api/v1/erp/products/bulk-edit", Access::Staff, [&s](Call& c) { return bulkEditProducts(s, c); }},
-      {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, [&s](Call& c) { return approveCategories(s, c); }},
-      {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff,
-       [&s](Call& c) { return keepRecord(s, c, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다."); }},
+std::span<const Route> erpProductRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, assignWarehouse},
+      {"POST", "/api/v1/erp/products/bundles", Access::Staff, saveBundle},
+      {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, channelPrices},
+      {"POST", "/api/v1/erp/products/unified-params", Access::Staff, saveUnifiedParam},
+      {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, listTransferJobs},
+      {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, queueTransfer},
+      {"POST", "/api/v1/erp/products/bulk-edit", Access::Staff, bulkEditProducts},
+      {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, approveCategories},
+      {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff, saveAssortRule},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -177,12 +177,13 @@ net::Response saveProduct(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> productRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/products/manage/list", Access::Open, [&s](Call& c) { return listProducts(s, c); }},
-      {"GET", "/api/v1/products/manage/detail", Access::Open, [&s](Call& c) { return productDetail(s, c); }},
-      {"POST", "/api/v1/products/manage/save", Access::Staff, [&s](Call& c) { return saveProduct(s, c); }},
+std::span<const Route> productRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/products/manage/list", Access::Open, listProducts},
+      {"GET", "/api/v1/products/manage/detail", Access::Open, productDetail},
+      {"POST", "/api/v1/products/manage/save", Access::Staff, saveProduct},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -116,7 +116,7 @@ net::Response appendSheetRows(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listSheetRows(Services& s) {
+net::Response listSheetRows(Services& s, Call&) {
   json::Ordered::array_t sendings;
   for (const auto& r : s.db.query("SELECT body, mode, actor, updated_at FROM records WHERE kind = 'sales_sheet_rows' "
                                   "ORDER BY CAST(record_key AS INTEGER)")) {
@@ -134,13 +134,14 @@ net::Response listSheetRows(Services& s) {
 
 }  // namespace
 
-std::vector<Route> salesRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/erp/sales/summary", Access::Open, [&s](Call& c) { return salesSummary(s, c); }},
-      {"GET", "/api/v1/products/omnichannel", Access::Open, [&s](Call& c) { return sellThrough(s, c); }},
-      {"POST", "/api/v1/erp/sales/sheet-rows", Access::Staff, [&s](Call& c) { return appendSheetRows(s, c); }},
-      {"GET", "/api/v1/erp/sales/sheet-rows", Access::Open, [&s](Call&) { return listSheetRows(s); }},
+std::span<const Route> salesRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/erp/sales/summary", Access::Open, salesSummary},
+      {"GET", "/api/v1/products/omnichannel", Access::Open, sellThrough},
+      {"POST", "/api/v1/erp/sales/sheet-rows", Access::Staff, appendSheetRows},
+      {"GET", "/api/v1/erp/sales/sheet-rows", Access::Open, listSheetRows},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

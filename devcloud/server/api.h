@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,11 +49,14 @@ struct Call {
   [[nodiscard]] std::string actor(std::string_view bodyActor = "") const;
 };
 
-using RouteFn = std::function<net::Response(Call&)>;
+struct Services;
+
+// Every handler has the same shape, so a route table is a constant list of plain rows.
+using RouteFn = net::Response (*)(Services&, Call&);
 
 struct Route {
-  std::string method;
-  std::string path;  // exact, or a subtree when it ends in "/"
+  std::string_view method;
+  std::string_view path;  // exact, or a subtree when it ends in "/"
   Access access;
   RouteFn fn;
 };

@@ -53,14 +53,14 @@ net::Response plantFault(Services& s, Call& call) {
   return okAnswer();
 }
 
-net::Response clearFaults(Services& s) {
+net::Response clearFaults(Services& s, Call&) {
   s.faults.clear();
   return okAnswer();
 }
 
 // The records of --seed-hostile, added (POST) or taken out (DELETE) while the cloud runs, so one
 // browser test can have them without the other tests seeing them.
-net::Response addHostile(Services& s) {
+net::Response addHostile(Services& s, Call&) {
   const auto sum = seedHostile(s.db, s.now());
   json::Ordered extra;
   extra["orders"] = sum.orders;
@@ -68,7 +68,7 @@ net::Response addHostile(Services& s) {
   return okAnswer(extra);
 }
 
-net::Response dropHostile(Services& s) {
+net::Response dropHostile(Services& s, Call&) {
   removeHostile(s.db);
   return okAnswer();
 }
@@ -79,7 +79,7 @@ json::Ordered::array_t parsedBodies(const std::vector<Row>& rows, const char* co
   return out;
 }
 
-net::Response received(Services& s) {
+net::Response received(Services& s, Call&) {
   json::Ordered::array_t posts;
   for (const auto& r : s.db.query("SELECT * FROM order_posts ORDER BY id")) {
     json::Ordered p;
@@ -137,15 +137,16 @@ net::Response received(Services& s) {
 
 }  // namespace
 
-std::vector<Route> testControlRoutes(Services& s) {
-  return {
-      {"POST", "/__devcloud/update", Access::Open, [&s](Call& c) { return announceUpdate(s, c); }},
-      {"POST", "/__devcloud/faults", Access::Open, [&s](Call& c) { return plantFault(s, c); }},
-      {"DELETE", "/__devcloud/faults", Access::Open, [&s](Call&) { return clearFaults(s); }},
-      {"POST", "/__devcloud/hostile", Access::Open, [&s](Call&) { return addHostile(s); }},
-      {"DELETE", "/__devcloud/hostile", Access::Open, [&s](Call&) { return dropHostile(s); }},
-      {"GET", "/__devcloud/received", Access::Open, [&s](Call&) { return received(s); }},
+std::span<const Route> testControlRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/__devcloud/update", Access::Open, announceUpdate},
+      {"POST", "/__devcloud/faults", Access::Open, plantFault},
+      {"DELETE", "/__devcloud/faults", Access::Open, clearFaults},
+      {"POST", "/__devcloud/hostile", Access::Open, addHostile},
+      {"DELETE", "/__devcloud/hostile", Access::Open, dropHostile},
+      {"GET", "/__devcloud/received", Access::Open, received},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

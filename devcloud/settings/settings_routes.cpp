@@ -102,12 +102,13 @@ net::Response saveStaffUser(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> settingsRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/warehouses", Access::Staff, [&s](Call& c) { return addWarehouse(s, c); }},
-      {"POST", "/api/v1/erp/sales/gsheet-config", Access::Staff, [&s](Call& c) { return sheetConfig(s, c); }},
-      {"POST", "/api/v1/erp/admin/users", Access::Admin, [&s](Call& c) { return saveStaffUser(s, c); }},
+std::span<const Route> settingsRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/warehouses", Access::Staff, addWarehouse},
+      {"POST", "/api/v1/erp/sales/gsheet-config", Access::Staff, sheetConfig},
+      {"POST", "/api/v1/erp/admin/users", Access::Admin, saveStaffUser},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

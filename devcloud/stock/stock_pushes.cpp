@@ -15,7 +15,7 @@ constexpr std::int64_t kListedOnScreen = 200;
 
 // GET: the lines due now, oldest change first: never tried, not reached last time, or refused and
 // waited long enough.
-net::Response duePushes(Services& s) {
+net::Response duePushes(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query("SELECT push_id, m_name, gid, goid, mall_gid, mall_opt_id, quantity, sold_out "
                                   "FROM stock_pushes WHERE state = 'PENDING' OR (state = 'FAILED' AND next_try_at <= ?) "
@@ -72,7 +72,7 @@ net::Response pushResults(Services& s, Call& call) {
 }
 
 // GET: for the stock screen, the lines that have not gone out, newest first, with the product's name.
-net::Response unsentPushes(Services& s) {
+net::Response unsentPushes(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query(
            "SELECT p.m_name, p.gid, p.goid, COALESCE(g.gname, '') AS gname, COALESCE(o.goption, '') AS goption, "
@@ -117,12 +117,13 @@ void queueStockPushes(Db& db, const std::vector<std::string>& goids, bool soldOu
   }
 }
 
-std::vector<Route> stockPushRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/collector/stock-pushes", Access::Open, [&s](Call&) { return duePushes(s); }},
-      {"POST", "/api/v1/collector/stock-results", Access::Open, [&s](Call& c) { return pushResults(s, c); }},
-      {"GET", "/api/v1/erp/stock/mall-pushes", Access::Open, [&s](Call&) { return unsentPushes(s); }},
+std::span<const Route> stockPushRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/collector/stock-pushes", Access::Open, duePushes},
+      {"POST", "/api/v1/collector/stock-results", Access::Open, pushResults},
+      {"GET", "/api/v1/erp/stock/mall-pushes", Access::Open, unsentPushes},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

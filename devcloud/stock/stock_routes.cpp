@@ -81,11 +81,12 @@ net::Response forceSoldOut(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> stockRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, [&s](Call& c) { return saveOptionStock(s, c); }},
-      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, [&s](Call& c) { return forceSoldOut(s, c); }},
+std::span<const Route> stockRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, saveOptionStock},
+      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, forceSoldOut},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud
