@@ -62,16 +62,13 @@ net::Response listMalls(Services& s, Call&) {
   return jsonAnswer(doc);
 }
 
-net::Response saveMall(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string name(util::trim(f->text("m_name")));
-  const std::string platform(util::trim(f->text("scm_name")));
-  const std::string mid(util::trim(f->text("mid")));
-  const std::string key(util::trim(f->text("mapikey")));
-  const std::int64_t stockType = f->integer("m_stock_type", 1);
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveMall(Services& s, Call&, Fields& f) {
+  const std::string name(util::trim(f.text("m_name")));
+  const std::string platform(util::trim(f.text("scm_name")));
+  const std::string mid(util::trim(f.text("mid")));
+  const std::string key(util::trim(f.text("mapikey")));
+  const std::int64_t stockType = f.integer("m_stock_type", 1);
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (name.empty() || platform.empty() || mid.empty()) return errorAnswer(400, "쇼핑몰명, 플랫폼명, 셀러 ID는 필수입니다.");
   const bool linked = !key.empty();
   Db::Transaction tx(s.db);
@@ -101,12 +98,9 @@ net::Response saveMall(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response receiveOrders(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string bodyMode = f->text("mode");
-  auto orders = f->objects("orders");
+net::Response receiveOrders(Services& s, Call& call, Fields& f) {
+  const std::string bodyMode = f.text("mode");
+  auto orders = f.objects("orders");
   std::vector<NewOrder> parsed;
   std::vector<std::string> dispatchOf;  // per order: what the marketplace's dispatch call will need
   for (auto& o : orders) {
@@ -128,10 +122,10 @@ net::Response receiveOrders(Services& s, Call& call) {
     item.quantity = o.integer("quantity", 1);
     item.unitPrice = o.number("unit_price");
     n.items.push_back(std::move(item));
-    if (n.orderId.empty() && f->ok()) return errorAnswer(400, "\"order_id\"가 없는 주문이 있습니다.");
+    if (n.orderId.empty() && f.ok()) return errorAnswer(400, "\"order_id\"가 없는 주문이 있습니다.");
     parsed.push_back(std::move(n));
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (!call.modeHeader.empty() && !bodyMode.empty() && call.modeHeader != bodyMode) {
     return errorAnswer(400, "X-Orbex-Mode 헤더와 본문의 mode가 다릅니다.");
   }
@@ -201,13 +195,10 @@ net::Response receiveOrders(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response checkUpdate(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string current = f->text("current_version");
-  if (!f->ok()) return errorAnswer(400, f->error());
-  nlohmann::json seen = f->doc();
+net::Response checkUpdate(Services& s, Call&, Fields& f) {
+  const std::string current = f.text("current_version");
+  if (!f.ok()) return errorAnswer(400, f.error());
+  nlohmann::json seen = f.doc();
   seen["received_at"] = wireTime(s.now());
   s.updates.recordCheck(std::move(seen));
   json::Ordered doc;
@@ -239,14 +230,11 @@ net::Response download(Services& s, Call&) {
   return resp;
 }
 
-net::Response receiveTelemetry(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string level = f->text("error_level");
-  const std::string category = f->text("error_category");
-  const std::string host = f->text("hostname");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response receiveTelemetry(Services& s, Call& call, Fields& f) {
+  const std::string level = f.text("error_level");
+  const std::string category = f.text("error_category");
+  const std::string host = f.text("hostname");
+  if (!f.ok()) return errorAnswer(400, f.error());
   s.db.run("INSERT INTO telemetry_reports (error_level, error_category, hostname, body, received_at) "
            "VALUES (?, ?, ?, ?, ?)",
            {level, category, host, call.body, wireTime(s.now())});
@@ -258,11 +246,11 @@ net::Response receiveTelemetry(Services& s, Call& call) {
 std::span<const Route> hostRoutes() {
   static constexpr Route kRoutes[] = {
       {"GET", "/api/v1/malls", Access::Open, listMalls},
-      {"POST", "/api/v1/malls", Access::Staff, saveMall},
-      {"POST", "/api/v1/orders", Access::Open, receiveOrders},
-      {"POST", "/api/v1/update/check", Access::Open, checkUpdate},
+      {"POST", "/api/v1/malls", Access::Staff, withBody<saveMall>},
+      {"POST", "/api/v1/orders", Access::Open, withBody<receiveOrders>},
+      {"POST", "/api/v1/update/check", Access::Open, withBody<checkUpdate>},
       {"GET", "/download/Brimvault.exe", Access::Open, download},
-      {"POST", "/api/v1/telemetry/report", Access::Open, receiveTelemetry},
+      {"POST", "/api/v1/telemetry/report", Access::Open, withBody<receiveTelemetry>},
   };
   return kRoutes;
 }

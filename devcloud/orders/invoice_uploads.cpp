@@ -32,18 +32,15 @@ net::Response pendingUploads(Services& s, Call&) {
 // POST {"results":[{"order_id","state":"SENT"|"FAILED"|"PENDING","message"}]}: what the marketplace
 // said. PENDING keeps the upload for the next cycle (the marketplace was not reached) with the
 // reason; a result for an order with no upload, or whose tracking number changed since, is ignored.
-net::Response uploadResults(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response uploadResults(Services& s, Call&, Fields& f) {
   struct Result {
     std::string orderId, state, message, tracking;
   };
   std::vector<Result> results;
-  for (auto& r : f->objects("results")) {
+  for (auto& r : f.objects("results")) {
     results.push_back({r.text("order_id"), r.text("state"), r.text("message"), r.text("tracking_number")});
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (const auto& r : results) {
     if (r.orderId.empty()) return errorAnswer(400, "\"order_id\"가 없는 결과가 있습니다.");
     if (auto refused = unknownResultState(r.state)) return std::move(*refused);
@@ -83,7 +80,7 @@ void dropPendingInvoiceUpload(Db& db, const std::string& orderId) {
 std::span<const Route> collectorUploadRoutes() {
   static constexpr Route kRoutes[] = {
       {"GET", "/api/v1/collector/invoice-uploads", Access::Open, pendingUploads},
-      {"POST", "/api/v1/collector/invoice-results", Access::Open, uploadResults},
+      {"POST", "/api/v1/collector/invoice-results", Access::Open, withBody<uploadResults>},
   };
   return kRoutes;
 }

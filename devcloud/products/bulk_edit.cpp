@@ -43,17 +43,14 @@ std::string won(std::int64_t v) {
 
 }  // namespace
 
-net::Response bulkEditProducts(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response bulkEditProducts(Services& s, Call& call, Fields& f) {
   std::vector<EditRow> rows;
-  for (auto& r : f->objects("rows")) {
+  for (auto& r : f.objects("rows")) {
     rows.push_back({std::string(util::trim(r.text("gid"))), std::string(util::trim(r.text("thumbnail_url"))),
                     std::string(util::trim(r.text("detail_image_url"))), r.integer("price_selling")});
   }
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& r = rows[i];
     std::string problem;

@@ -136,18 +136,15 @@ net::Response productDetail(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response saveProduct(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  std::string gid(util::trim(f->text("gid")));
-  const std::string brand(util::trim(f->text("gbrand")));
-  const std::string model(util::trim(f->text("gmodel")));
-  const std::string name(util::trim(f->text("gname")));
-  std::string warehouse(util::trim(f->text("warehouse_code")));
-  const auto retail = f->integer("price_retail"), selling = f->integer("price_selling"), cost = f->integer("price_cost");
-  const std::string desc = f->text("full_desc_html");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveProduct(Services& s, Call&, Fields& f) {
+  std::string gid(util::trim(f.text("gid")));
+  const std::string brand(util::trim(f.text("gbrand")));
+  const std::string model(util::trim(f.text("gmodel")));
+  const std::string name(util::trim(f.text("gname")));
+  std::string warehouse(util::trim(f.text("warehouse_code")));
+  const auto retail = f.integer("price_retail"), selling = f.integer("price_selling"), cost = f.integer("price_cost");
+  const std::string desc = f.text("full_desc_html");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (name.empty()) return errorAnswer(400, "상품명(gname)은 필수입니다.");
   for (char& c : warehouse) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   Db::Transaction tx(s.db);
@@ -181,7 +178,7 @@ std::span<const Route> productRoutes() {
   static constexpr Route kRoutes[] = {
       {"GET", "/api/v1/products/manage/list", Access::Open, listProducts},
       {"GET", "/api/v1/products/manage/detail", Access::Open, productDetail},
-      {"POST", "/api/v1/products/manage/save", Access::Staff, saveProduct},
+      {"POST", "/api/v1/products/manage/save", Access::Staff, withBody<saveProduct>},
   };
   return kRoutes;
 }

@@ -105,6 +105,19 @@ class Fields {
 // The body as Fields, or the 400 answer to give.
 [[nodiscard]] std::optional<Fields> bodyFields(const Call& call, net::Response* refusal);
 
+// A handler of a JSON object body.
+using BodyFn = net::Response (*)(Services&, Call&, Fields&);
+
+// The route function of a body handler: a body that is not one JSON object is answered 400 with
+// the reason, and the handler does not run.
+template <BodyFn handler>
+net::Response withBody(Services& s, Call& call) {
+  net::Response refusal;
+  auto fields = bodyFields(call, &refusal);
+  if (!fields) return refusal;
+  return handler(s, call, *fields);
+}
+
 // Local time texts of the wire: "YYYY-MM-DD HH:MM:SS" and "YYYY-MM-DD".
 [[nodiscard]] std::string wireTime(std::time_t t);
 [[nodiscard]] std::string wireDate(std::time_t t);

@@ -10,17 +10,14 @@ namespace {
 
 // {"latest_version", "file_base64", "sha256" (default: the file's), "mandatory", "changelog"};
 // an empty version withdraws the offer.
-net::Response announceUpdate(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response announceUpdate(Services& s, Call&, Fields& f) {
   UpdateAnnouncement a;
-  a.version = f->text("latest_version");
-  const std::string encoded = f->text("file_base64");
-  a.sha256 = f->text("sha256");
-  a.mandatory = f->boolean("mandatory");
-  a.changelog = f->text("changelog");
-  if (!f->ok()) return errorAnswer(400, f->error());
+  a.version = f.text("latest_version");
+  const std::string encoded = f.text("file_base64");
+  a.sha256 = f.text("sha256");
+  a.mandatory = f.boolean("mandatory");
+  a.changelog = f.text("changelog");
+  if (!f.ok()) return errorAnswer(400, f.error());
   auto file = base64Decode(encoded);
   if (!file) return errorAnswer(400, "file_base64 is not base64");
   a.file = std::move(*file);
@@ -34,19 +31,16 @@ net::Response announceUpdate(Services& s, Call& call) {
 }
 
 // {"path", "method", "status", "body", "delay_ms", "drop", "times"}.
-net::Response plantFault(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response plantFault(Services& s, Call&, Fields& f) {
   Fault fault;
-  fault.path = f->text("path");
-  fault.method = f->text("method");
-  fault.status = static_cast<int>(f->integer("status"));
-  fault.body = f->text("body");
-  fault.delayMs = static_cast<int>(f->integer("delay_ms"));
-  fault.drop = f->boolean("drop");
-  fault.times = static_cast<int>(f->integer("times"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  fault.path = f.text("path");
+  fault.method = f.text("method");
+  fault.status = static_cast<int>(f.integer("status"));
+  fault.body = f.text("body");
+  fault.delayMs = static_cast<int>(f.integer("delay_ms"));
+  fault.drop = f.boolean("drop");
+  fault.times = static_cast<int>(f.integer("times"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (fault.path.empty() || fault.path.front() != '/') return errorAnswer(400, "path must start with /");
   if (fault.status != 0 && (fault.status < 100 || fault.status > 599)) return errorAnswer(400, "status out of range");
   s.faults.add(std::move(fault));
@@ -139,8 +133,8 @@ net::Response received(Services& s, Call&) {
 
 std::span<const Route> testControlRoutes() {
   static constexpr Route kRoutes[] = {
-      {"POST", "/__devcloud/update", Access::Open, announceUpdate},
-      {"POST", "/__devcloud/faults", Access::Open, plantFault},
+      {"POST", "/__devcloud/update", Access::Open, withBody<announceUpdate>},
+      {"POST", "/__devcloud/faults", Access::Open, withBody<plantFault>},
       {"DELETE", "/__devcloud/faults", Access::Open, clearFaults},
       {"POST", "/__devcloud/hostile", Access::Open, addHostile},
       {"DELETE", "/__devcloud/hostile", Access::Open, dropHostile},

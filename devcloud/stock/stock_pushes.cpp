@@ -37,17 +37,14 @@ net::Response duePushes(Services& s, Call&) {
 // marketplace's refusal: kept with its message and offered again after a growing wait. PENDING is a
 // line the marketplace did not answer: offered again next time. A result for a line that a newer
 // figure has replaced since (another push_id) changes nothing.
-net::Response pushResults(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response pushResults(Services& s, Call&, Fields& f) {
   struct Result {
     std::int64_t pushId = 0;
     std::string state, message;
   };
   std::vector<Result> results;
-  for (auto& r : f->objects("results")) results.push_back({r.integer("push_id"), r.text("state"), r.text("message")});
-  if (!f->ok()) return errorAnswer(400, f->error());
+  for (auto& r : f.objects("results")) results.push_back({r.integer("push_id"), r.text("state"), r.text("message")});
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (const auto& r : results) {
     if (r.pushId <= 0) return errorAnswer(400, "\"push_id\"가 없는 결과가 있습니다.");
     if (auto refused = unknownResultState(r.state)) return std::move(*refused);
@@ -120,7 +117,7 @@ void queueStockPushes(Db& db, const std::vector<std::string>& goids, bool soldOu
 std::span<const Route> stockPushRoutes() {
   static constexpr Route kRoutes[] = {
       {"GET", "/api/v1/collector/stock-pushes", Access::Open, duePushes},
-      {"POST", "/api/v1/collector/stock-results", Access::Open, pushResults},
+      {"POST", "/api/v1/collector/stock-results", Access::Open, withBody<pushResults>},
       {"GET", "/api/v1/erp/stock/mall-pushes", Access::Open, unsentPushes},
   };
   return kRoutes;
