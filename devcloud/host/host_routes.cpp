@@ -5,6 +5,7 @@
 #include <map>
 
 #include "devcloud/orders/order_store.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
 
@@ -18,20 +19,12 @@ namespace {
 json::Ordered mallJson(const Row& m) {
   const std::string key = m.text("mapikey");
   json::Ordered j;
-  j["m_name"] = m.text("m_name");
-  j["scm_name"] = m.text("scm_name");
-  j["mid"] = m.text("mid");
+  copyColumns(j, m, {"m_name", "scm_name", "mid"});
   j["mpwd"] = "";
   j["mapikey"] = key.empty() ? std::string() : "****" + (key.size() > 4 ? key.substr(key.size() - 4) : std::string());
-  j["m_type"] = m.text("m_type");
-  j["m_gamount"] = m.integer("m_gamount");
-  j["m_state"] = m.text("m_state");
-  j["m_ratio"] = m.integer("m_ratio");
-  j["m_stock_type"] = m.integer("m_stock_type");
-  j["sync_status"] = m.text("sync_status");
-  j["sync_method"] = m.text("sync_method");
-  j["error_reason"] = m.text("error_reason");
-  j["action_guide"] = m.text("action_guide");
+  copyColumns(j, m,
+              {"m_type", asInteger("m_gamount"), "m_state", asInteger("m_ratio"), asInteger("m_stock_type"),
+               "sync_status", "sync_method", "error_reason", "action_guide"});
   return j;
 }
 

@@ -1,5 +1,6 @@
 #include "devcloud/orders/invoice_uploads.h"
 
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -19,9 +20,7 @@ net::Response pendingUploads(Services& s, Call&) {
            "LIMIT ?",
            {kUploadsPerAnswer})) {
     json::Ordered u;
-    for (const char* member : {"order_id", "mall_name", "mall_order_id", "mall_dispatch", "courier_code", "tracking_number"}) {
-      u[member] = r.text(member);
-    }
+    copyColumns(u, r, {"order_id", "mall_name", "mall_order_id", "mall_dispatch", "courier_code", "tracking_number"});
     list.push_back(std::move(u));
   }
   json::Ordered doc;

@@ -6,6 +6,7 @@
 #include "devcloud/orders/invoice_uploads.h"
 #include "devcloud/orders/order_rules.h"
 #include "devcloud/orders/order_store.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/records.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
@@ -344,10 +345,9 @@ net::Response listClaims(Services& s, Call&) {
   json::Ordered::array_t claims;
   for (const auto& c : s.db.query("SELECT * FROM claims ORDER BY requested_at DESC, claim_id DESC")) {
     json::Ordered j;
-    for (auto key : {"claim_id", "order_id", "mall_name", "buyer_name", "claim_type", "claim_reason", "claim_status",
-                     "requested_at"}) {
-      j[key] = c.text(key);
-    }
+    copyColumns(j, c,
+                {"claim_id", "order_id", "mall_name", "buyer_name", "claim_type", "claim_reason", "claim_status",
+                 "requested_at"});
     claims.push_back(std::move(j));
   }
   json::Ordered doc;

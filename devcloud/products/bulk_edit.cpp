@@ -1,6 +1,7 @@
 #include "devcloud/products/bulk_edit.h"
 
 #include "devcloud/products/transfer_jobs.h"
+#include "devcloud/server/columns.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -69,9 +70,7 @@ net::Response bulkEditProducts(Services& s, Call& call, Fields& f) {
   std::int64_t products = 0;
   auto change = [&](const Row& p, const char* field, const std::string& oldValue, const std::string& newValue) {
     json::Ordered c;
-    c["gid"] = p.text("gid");
-    c["gname"] = p.text("gname");
-    c["gbrand"] = p.text("gbrand");
+    copyColumns(c, p, {"gid", "gname", "gbrand"});
     c["changed_field"] = field;
     c["old_value"] = oldValue;
     c["new_value"] = newValue;

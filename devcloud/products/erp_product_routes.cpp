@@ -4,12 +4,13 @@
 #include <cctype>
 #include <map>
 
-#include "devcloud/server/records.h"
-#include "devcloud/server/routes.h"
 #include "devcloud/products/bulk_edit.h"
 #include "devcloud/products/mall_names.h"
 #include "devcloud/products/transfer_jobs.h"
 #include "devcloud/products/warehouse_rules.h"
+#include "devcloud/server/columns.h"
+#include "devcloud/server/records.h"
+#include "devcloud/server/routes.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -211,15 +212,9 @@ net::Response listTransferJobs(Services& s, Call&) {
   json::Ordered::array_t jobs;
   for (const auto& j : s.db.query("SELECT * FROM jobs ORDER BY job_id DESC LIMIT 200")) {
     json::Ordered o;
-    o["job_id"] = j.integer("job_id");
-    o["job_type"] = j.text("job_type");
-    o["mall_name"] = j.text("mall_name");
-    o["item_count"] = j.integer("item_count");
-    o["auth_channel"] = j.text("auth_channel");
-    o["status"] = j.text("status");
-    o["message"] = j.text("message");
-    o["created_by"] = j.text("created_by");
-    o["created_at"] = j.text("created_at");
+    copyColumns(o, j,
+                {asInteger("job_id"), "job_type", "mall_name", asInteger("item_count"), "auth_channel", "status",
+                 "message", "created_by", "created_at"});
     jobs.push_back(std::move(o));
   }
   json::Ordered doc;

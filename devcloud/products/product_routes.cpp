@@ -6,8 +6,9 @@
 #include <map>
 
 #include "devcloud/products/codes.h"
-#include "devcloud/server/routes.h"
 #include "devcloud/products/warehouse_rules.h"
+#include "devcloud/server/columns.h"
+#include "devcloud/server/routes.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -74,16 +75,9 @@ net::Response listProducts(Services& s, Call& call) {
     const std::string effective = stored.empty() ? inferWarehouse(p.text("gid"), p.text("gmodel"), p.text("gbrand")) : stored;
     if (!warehouse.empty() && effective != warehouse) continue;
     json::Ordered j;
-    j["gid"] = p.text("gid");
-    j["gmodel"] = p.text("gmodel");
-    j["gbrand"] = p.text("gbrand");
-    j["gname"] = p.text("gname");
-    j["price_retail"] = p.integer("price_retail");
-    j["price_selling"] = p.integer("price_selling");
+    copyColumns(j, p, {"gid", "gmodel", "gbrand", "gname", asInteger("price_retail"), asInteger("price_selling")});
     j["stock"] = stock;
-    j["option_count"] = p.integer("option_count");
-    j["channel_count"] = p.integer("channel_count");
-    j["reg_day"] = p.text("reg_day");
+    copyColumns(j, p, {asInteger("option_count"), asInteger("channel_count"), "reg_day"});
     j["warehouse_code"] = stored;
     j["state"] = p.text("state");
     j["photo_url"] = s.withImageHost(p.text("photo_path"));
@@ -108,26 +102,16 @@ net::Response productDetail(Services& s, Call& call) {
                          {code});
   if (!p) return errorAnswer(404, "해당 상품코드를 찾을 수 없습니다.");
   json::Ordered master;
-  master["gid"] = p->text("gid");
-  master["gbrand"] = p->text("gbrand");
-  master["gname"] = p->text("gname");
-  master["gmodel"] = p->text("gmodel");
-  master["warehouse_code"] = p->text("warehouse_code");
+  copyColumns(master, *p, {"gid", "gbrand", "gname", "gmodel", "warehouse_code"});
   master["photo_url"] = s.withImageHost(p->text("photo_path"));
   master["full_desc_html"] = s.withImageHost(p->text("desc_html"));
-  master["price_retail"] = p->integer("price_retail");
-  master["price_selling"] = p->integer("price_selling");
-  master["price_cost"] = p->integer("price_cost");
-  master["category_code"] = p->text("category_code");
-  master["state"] = p->text("state");
+  copyColumns(
+      master, *p,
+      {asInteger("price_retail"), asInteger("price_selling"), asInteger("price_cost"), "category_code", "state"});
   json::Ordered::array_t options;
   for (const auto& o : s.db.query("SELECT * FROM product_options WHERE gid = ? ORDER BY position", {p->text("gid")})) {
     json::Ordered j;
-    j["goid"] = o.text("goid");
-    j["goname"] = o.text("goname");
-    j["goption"] = o.text("goption");
-    j["barcode"] = o.text("barcode");
-    j["stock"] = o.integer("stock");
+    copyColumns(j, o, {"goid", "goname", "goption", "barcode", asInteger("stock")});
     options.push_back(std::move(j));
   }
   json::Ordered doc;

@@ -2,6 +2,7 @@
 // path, add or remove the hostile records, read back what the host sent.
 #include "devcloud/auth/passwords.h"
 #include "devcloud/seed/hostile.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -77,36 +78,24 @@ net::Response received(Services& s, Call&) {
   json::Ordered::array_t posts;
   for (const auto& r : s.db.query("SELECT * FROM order_posts ORDER BY id")) {
     json::Ordered p;
-    p["mode_header"] = r.at("mode_header").isNull() ? json::Ordered() : json::Ordered(r.text("mode_header"));
-    p["mode"] = r.text("mode");
-    p["inserted"] = r.integer("inserted");
-    p["duplicates"] = r.integer("duplicates");
-    p["received_at"] = r.text("received_at");
-    p["body"] = json::Ordered::parse(r.text("body"), nullptr, false);
+    copyColumns(p, r,
+                {asNullableText("mode_header"), "mode", asInteger("inserted"), asInteger("duplicates"), "received_at",
+                 asJson("body")});
     posts.push_back(std::move(p));
   }
   json::Ordered::array_t actions;
   for (const auto& r : s.db.query("SELECT * FROM order_actions ORDER BY id")) {
     json::Ordered a;
-    a["action"] = r.text("action");
-    a["order_ids"] = json::Ordered::parse(r.text("order_ids"), nullptr, false);
-    a["warehouse_code"] = r.text("warehouse_code");
-    a["changed"] = r.integer("changed");
-    a["mode"] = r.text("mode");
-    a["actor"] = r.text("actor");
-    a["received_at"] = r.text("received_at");
+    copyColumns(
+        a, r, {"action", asJson("order_ids"), "warehouse_code", asInteger("changed"), "mode", "actor", "received_at"});
     actions.push_back(std::move(a));
   }
   json::Ordered::array_t invoices;
   for (const auto& r : s.db.query("SELECT * FROM invoice_actions ORDER BY id")) {
     json::Ordered a;
-    a["action"] = r.text("action");
-    a["invoices"] = json::Ordered::parse(r.text("invoices"), nullptr, false);
-    a["send_mall"] = r.integer("send_mall") != 0;
-    a["changed"] = r.integer("changed");
-    a["mode"] = r.text("mode");
-    a["actor"] = r.text("actor");
-    a["received_at"] = r.text("received_at");
+    copyColumns(
+        a, r,
+        {"action", asJson("invoices"), asFlag("send_mall"), asInteger("changed"), "mode", "actor", "received_at"});
     invoices.push_back(std::move(a));
   }
   json::Ordered::array_t checks;
@@ -116,7 +105,7 @@ net::Response received(Services& s, Call&) {
   for (const auto& r : s.db.query("SELECT l.m_name, l.goid, o.gid, l.mall_gid, l.mall_opt_id FROM mall_listings l "
                                   "JOIN product_options o USING (goid) ORDER BY l.goid, l.m_name")) {
     json::Ordered l;
-    for (const char* member : {"m_name", "goid", "gid", "mall_gid", "mall_opt_id"}) l[member] = r.text(member);
+    copyColumns(l, r, {"m_name", "goid", "gid", "mall_gid", "mall_opt_id"});
     listings.push_back(std::move(l));
   }
   json::Ordered doc;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -22,10 +23,9 @@ net::Response duePushes(Services& s, Call&) {
                                   "ORDER BY push_id LIMIT ?",
                                   {static_cast<std::int64_t>(s.now()), kPushesPerAnswer})) {
     json::Ordered p;
-    p["push_id"] = r.integer("push_id");
-    for (const char* member : {"m_name", "gid", "goid", "mall_gid", "mall_opt_id"}) p[member] = r.text(member);
-    p["quantity"] = r.integer("quantity");
-    p["sold_out"] = r.integer("sold_out") != 0;
+    copyColumns(p, r,
+                {asInteger("push_id"), "m_name", "gid", "goid", "mall_gid", "mall_opt_id", asInteger("quantity"),
+                 asFlag("sold_out")});
     list.push_back(std::move(p));
   }
   json::Ordered doc;
@@ -78,12 +78,9 @@ net::Response unsentPushes(Services& s, Call&) {
            "WHERE p.state <> 'SENT' ORDER BY p.updated_at DESC, p.push_id DESC LIMIT ?",
            {kListedOnScreen})) {
     json::Ordered p;
-    for (const char* member : {"m_name", "gid", "goid", "gname", "goption"}) p[member] = r.text(member);
-    p["quantity"] = r.integer("quantity");
-    p["sold_out"] = r.integer("sold_out") != 0;
-    for (const char* member : {"state", "message"}) p[member] = r.text(member);
-    p["attempts"] = r.integer("attempts");
-    for (const char* member : {"changed_at", "updated_at"}) p[member] = r.text(member);
+    copyColumns(p, r,
+                {"m_name", "gid", "goid", "gname", "goption", asInteger("quantity"), asFlag("sold_out"), "state",
+                 "message", asInteger("attempts"), "changed_at", "updated_at"});
     list.push_back(std::move(p));
   }
   json::Ordered doc;
