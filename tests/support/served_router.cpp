@@ -2,15 +2,11 @@
 
 #include <stdexcept>
 
+#include "support/loopback_listener.h"
+
 namespace testing_support {
 
-ServedRouter::ServedRouter() {
-  std::string error;
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
-}
+ServedRouter::ServedRouter() : listener_(listenOnLoopback()), port_(listener_.port()) {}
 
 ServedRouter::~ServedRouter() { stop(); }
 
