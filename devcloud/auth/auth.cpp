@@ -25,13 +25,10 @@ User userFromRow(const Row& row) {
 constexpr std::string_view kUserColumns =
     "users.user_id, display_name, department, role, company_name, can_edit, allowed_menus";
 
-net::Response login(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string username(util::trim(f->text("username")));
-  const std::string password = f->text("password");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response login(Services& s, Call&, Fields& f) {
+  const std::string username(util::trim(f.text("username")));
+  const std::string password = f.text("password");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (username.empty() || password.empty()) return errorAnswer(400, "아이디와 비밀번호를 입력해 주세요.");
   if (s.config.pendingPasswords) s.config.pendingPasswords->waitFor(username);
   auto row = s.db.queryOne("SELECT " + std::string(kUserColumns) + ", password_hash FROM users WHERE user_id = ?",
@@ -91,10 +88,11 @@ json::Ordered userJson(const User& user) {
   return u;
 }
 
-std::vector<Route> authRoutes(Services& s) {
-  return {
-      {"POST", std::string(kLoginPath), Access::Open, [&s](Call& c) { return login(s, c); }},
+std::span<const Route> authRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", kLoginPath, Access::Open, withBody<login>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

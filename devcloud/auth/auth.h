@@ -3,9 +3,9 @@
 
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "devcloud/server/api.h"
 #include "devcloud/server/services.h"
@@ -24,6 +24,6 @@ namespace devcloud {
 inline constexpr std::string_view kLoginPath = "/api/v1/auth/login";
 
 // POST /api/v1/auth/login.
-[[nodiscard]] std::vector<Route> authRoutes(Services& s);
+[[nodiscard]] std::span<const Route> authRoutes();
 
 }  // namespace devcloud

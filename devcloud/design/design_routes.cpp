@@ -8,14 +8,11 @@ namespace devcloud {
 
 namespace {
 
-net::Response chooseThumbnail(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string gid(util::trim(f->text("gid")));
-  std::string url(util::trim(f->text("selected_url")));
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response chooseThumbnail(Services& s, Call& call, Fields& f) {
+  const std::string gid(util::trim(f.text("gid")));
+  std::string url(util::trim(f.text("selected_url")));
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (gid.empty() || url.empty()) return errorAnswer(400, "상품코드와 선택한 이미지 주소가 필요합니다.");
   // Pictures of our own image host are stored without the host, so they survive a port change.
   const std::string& ownHost = s.config.publicBaseUrl;
@@ -27,31 +24,25 @@ net::Response chooseThumbnail(Services& s, Call& call) {
   return okAnswer();
 }
 
-net::Response designRequest(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string gid(util::trim(f->text("gid")));
-  const std::string detail(util::trim(f->text("req_detail")));
-  const std::string actor = f->text("requested_by");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response designRequest(Services& s, Call& call, Fields& f) {
+  const std::string gid(util::trim(f.text("gid")));
+  const std::string detail(util::trim(f.text("req_detail")));
+  const std::string actor = f.text("requested_by");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (gid.empty() || detail.empty()) return errorAnswer(400, "품번과 요청 상세 내용을 입력해 주세요.");
-  auto id = f->doc().find("req_id");
-  const std::string key = id != f->doc().end() && !id->is_null() ? (id->is_string() ? id->get<std::string>() : id->dump())
-                                                                 : randomHex(6);
+  auto id = f.doc().find("req_id");
+  const std::string key =
+      id != f.doc().end() && !id->is_null() ? (id->is_string() ? id->get<std::string>() : id->dump()) : randomHex(6);
   saveRecord(s.db, "design_request", key, call.body, call.mode(), call.actor(actor), wireTime(s.now()));
   return okAnswer();
 }
 
 // A new picture for a deal puts the deal's other active pictures into the 30-day bin.
-net::Response dealUrl(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string deal(util::trim(f->text("deal_code")));
-  const std::string mallName(util::trim(f->text("mall_name")));
-  const std::string url(util::trim(f->text("image_url")));
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response dealUrl(Services& s, Call& call, Fields& f) {
+  const std::string deal(util::trim(f.text("deal_code")));
+  const std::string mallName(util::trim(f.text("mall_name")));
+  const std::string url(util::trim(f.text("image_url")));
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (deal.empty() || url.empty()) return errorAnswer(400, "딜코드와 새 프로모션 이미지 URL을 입력해 주세요.");
   const std::string now = wireTime(s.now());
   const std::string expiry = wireDate(s.now() + 30 * 24 * 3600);
@@ -79,12 +70,13 @@ net::Response dealUrl(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> designRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/design/thumbnails", Access::Staff, [&s](Call& c) { return chooseThumbnail(s, c); }},
-      {"POST", "/api/v1/erp/design/requests", Access::Staff, [&s](Call& c) { return designRequest(s, c); }},
-      {"POST", "/api/v1/erp/design/deal-urls", Access::Staff, [&s](Call& c) { return dealUrl(s, c); }},
+std::span<const Route> designRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/design/thumbnails", Access::Staff, withBody<chooseThumbnail>},
+      {"POST", "/api/v1/erp/design/requests", Access::Staff, withBody<designRequest>},
+      {"POST", "/api/v1/erp/design/deal-urls", Access::Staff, withBody<dealUrl>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -88,19 +88,20 @@ net::Response placeholderImage(const Call& call) {
   return resp;
 }
 
-net::Response image(Services& s, const Call& call) {
+net::Response image(Services& s, Call& call) {
   if (!catalogueHasImage(s.db, call.req.path)) return errorAnswer(404, "이미지 서버에 없는 파일입니다.");
   return placeholderImage(call);
 }
 
 }  // namespace
 
-std::vector<Route> imageRoutes(Services& s) {
-  return {
-      {"GET", "/SS/", Access::Open, [&s](Call& c) { return image(s, c); }},
-      {"GET", "/SA/", Access::Open, [&s](Call& c) { return image(s, c); }},
-      {"GET", "/static/", Access::Open, [&s](Call& c) { return image(s, c); }},
+std::span<const Route> imageRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/SS/", Access::Open, image},
+      {"GET", "/SA/", Access::Open, image},
+      {"GET", "/static/", Access::Open, image},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

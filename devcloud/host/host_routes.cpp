@@ -5,6 +5,7 @@
 #include <map>
 
 #include "devcloud/orders/order_store.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
 
@@ -18,20 +19,12 @@ namespace {
 json::Ordered mallJson(const Row& m) {
   const std::string key = m.text("mapikey");
   json::Ordered j;
-  j["m_name"] = m.text("m_name");
-  j["scm_name"] = m.text("scm_name");
-  j["mid"] = m.text("mid");
+  copyColumns(j, m, {"m_name", "scm_name", "mid"});
   j["mpwd"] = "";
   j["mapikey"] = key.empty() ? std::string() : "****" + (key.size() > 4 ? key.substr(key.size() - 4) : std::string());
-  j["m_type"] = m.text("m_type");
-  j["m_gamount"] = m.integer("m_gamount");
-  j["m_state"] = m.text("m_state");
-  j["m_ratio"] = m.integer("m_ratio");
-  j["m_stock_type"] = m.integer("m_stock_type");
-  j["sync_status"] = m.text("sync_status");
-  j["sync_method"] = m.text("sync_method");
-  j["error_reason"] = m.text("error_reason");
-  j["action_guide"] = m.text("action_guide");
+  copyColumns(j, m,
+              {"m_type", asInteger("m_gamount"), "m_state", asInteger("m_ratio"), asInteger("m_stock_type"),
+               "sync_status", "sync_method", "error_reason", "action_guide"});
   return j;
 }
 
@@ -54,7 +47,7 @@ std::string orderMarketplace(Db& db, const std::string& mallName) {
   return type.empty() || type == "ETC" ? "mall:" + mallName : type;
 }
 
-net::Response listMalls(Services& s) {
+net::Response listMalls(Services& s, Call&) {
   json::Ordered::array_t malls;
   for (const auto& m : s.db.query("SELECT * FROM malls ORDER BY id")) malls.push_back(mallJson(m));
   json::Ordered doc;
@@ -62,16 +55,13 @@ net::Response listMalls(Services& s) {
   return jsonAnswer(doc);
 }
 
-net::Response saveMall(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string name(util::trim(f->text("m_name")));
-  const std::string platform(util::trim(f->text("scm_name")));
-  const std::string mid(util::trim(f->text("mid")));
-  const std::string key(util::trim(f->text("mapikey")));
-  const std::int64_t stockType = f->integer("m_stock_type", 1);
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveMall(Services& s, Call&, Fields& f) {
+  const std::string name(util::trim(f.text("m_name")));
+  const std::string platform(util::trim(f.text("scm_name")));
+  const std::string mid(util::trim(f.text("mid")));
+  const std::string key(util::trim(f.text("mapikey")));
+  const std::int64_t stockType = f.integer("m_stock_type", 1);
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (name.empty() || platform.empty() || mid.empty()) return errorAnswer(400, "쇼핑몰명, 플랫폼명, 셀러 ID는 필수입니다.");
   const bool linked = !key.empty();
   Db::Transaction tx(s.db);
@@ -101,12 +91,9 @@ net::Response saveMall(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response receiveOrders(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string bodyMode = f->text("mode");
-  auto orders = f->objects("orders");
+net::Response receiveOrders(Services& s, Call& call, Fields& f) {
+  const std::string bodyMode = f.text("mode");
+  auto orders = f.objects("orders");
   std::vector<NewOrder> parsed;
   std::vector<std::string> dispatchOf;  // per order: what the marketplace's dispatch call will need
   for (auto& o : orders) {
@@ -128,10 +115,10 @@ net::Response receiveOrders(Services& s, Call& call) {
     item.quantity = o.integer("quantity", 1);
     item.unitPrice = o.number("unit_price");
     n.items.push_back(std::move(item));
-    if (n.orderId.empty() && f->ok()) return errorAnswer(400, "\"order_id\"가 없는 주문이 있습니다.");
+    if (n.orderId.empty() && f.ok()) return errorAnswer(400, "\"order_id\"가 없는 주문이 있습니다.");
     parsed.push_back(std::move(n));
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (!call.modeHeader.empty() && !bodyMode.empty() && call.modeHeader != bodyMode) {
     return errorAnswer(400, "X-Orbex-Mode 헤더와 본문의 mode가 다릅니다.");
   }
@@ -201,13 +188,10 @@ net::Response receiveOrders(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response checkUpdate(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string current = f->text("current_version");
-  if (!f->ok()) return errorAnswer(400, f->error());
-  nlohmann::json seen = f->doc();
+net::Response checkUpdate(Services& s, Call&, Fields& f) {
+  const std::string current = f.text("current_version");
+  if (!f.ok()) return errorAnswer(400, f.error());
+  nlohmann::json seen = f.doc();
   seen["received_at"] = wireTime(s.now());
   s.updates.recordCheck(std::move(seen));
   json::Ordered doc;
@@ -229,7 +213,7 @@ net::Response checkUpdate(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response download(Services& s) {
+net::Response download(Services& s, Call&) {
   auto offer = s.updates.current();
   if (!offer) return errorAnswer(404, "배포 중인 업데이트 파일이 없습니다.");
   net::Response resp;
@@ -239,14 +223,11 @@ net::Response download(Services& s) {
   return resp;
 }
 
-net::Response receiveTelemetry(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string level = f->text("error_level");
-  const std::string category = f->text("error_category");
-  const std::string host = f->text("hostname");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response receiveTelemetry(Services& s, Call& call, Fields& f) {
+  const std::string level = f.text("error_level");
+  const std::string category = f.text("error_category");
+  const std::string host = f.text("hostname");
+  if (!f.ok()) return errorAnswer(400, f.error());
   s.db.run("INSERT INTO telemetry_reports (error_level, error_category, hostname, body, received_at) "
            "VALUES (?, ?, ?, ?, ?)",
            {level, category, host, call.body, wireTime(s.now())});
@@ -255,15 +236,16 @@ net::Response receiveTelemetry(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> hostRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/malls", Access::Open, [&s](Call&) { return listMalls(s); }},
-      {"POST", "/api/v1/malls", Access::Staff, [&s](Call& c) { return saveMall(s, c); }},
-      {"POST", "/api/v1/orders", Access::Open, [&s](Call& c) { return receiveOrders(s, c); }},
-      {"POST", "/api/v1/update/check", Access::Open, [&s](Call& c) { return checkUpdate(s, c); }},
-      {"GET", "/download/Brimvault.exe", Access::Open, [&s](Call&) { return download(s); }},
-      {"POST", "/api/v1/telemetry/report", Access::Open, [&s](Call& c) { return receiveTelemetry(s, c); }},
+std::span<const Route> hostRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/malls", Access::Open, listMalls},
+      {"POST", "/api/v1/malls", Access::Staff, withBody<saveMall>},
+      {"POST", "/api/v1/orders", Access::Open, withBody<receiveOrders>},
+      {"POST", "/api/v1/update/check", Access::Open, withBody<checkUpdate>},
+      {"GET", "/download/Brimvault.exe", Access::Open, download},
+      {"POST", "/api/v1/telemetry/report", Access::Open, withBody<receiveTelemetry>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

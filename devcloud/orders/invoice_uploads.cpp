@@ -1,5 +1,6 @@
 #include "devcloud/orders/invoice_uploads.h"
 
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -10,7 +11,7 @@ namespace {
 constexpr std::int64_t kUploadsPerAnswer = 1000;
 
 // GET: every pending upload, oldest first, with what the marketplace's dispatch call needs.
-net::Response pendingUploads(Services& s) {
+net::Response pendingUploads(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query(
            "SELECT u.order_id, u.mall_name, u.courier_code, u.tracking_number, o.mall_order_id, "
@@ -19,9 +20,7 @@ net::Response pendingUploads(Services& s) {
            "LIMIT ?",
            {kUploadsPerAnswer})) {
     json::Ordered u;
-    for (const char* member : {"order_id", "mall_name", "mall_order_id", "mall_dispatch", "courier_code", "tracking_number"}) {
-      u[member] = r.text(member);
-    }
+    copyColumns(u, r, {"order_id", "mall_name", "mall_order_id", "mall_dispatch", "courier_code", "tracking_number"});
     list.push_back(std::move(u));
   }
   json::Ordered doc;
@@ -32,18 +31,15 @@ net::Response pendingUploads(Services& s) {
 // POST {"results":[{"order_id","state":"SENT"|"FAILED"|"PENDING","message"}]}: what the marketplace
 // said. PENDING keeps the upload for the next cycle (the marketplace was not reached) with the
 // reason; a result for an order with no upload, or whose tracking number changed since, is ignored.
-net::Response uploadResults(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response uploadResults(Services& s, Call&, Fields& f) {
   struct Result {
     std::string orderId, state, message, tracking;
   };
   std::vector<Result> results;
-  for (auto& r : f->objects("results")) {
+  for (auto& r : f.objects("results")) {
     results.push_back({r.text("order_id"), r.text("state"), r.text("message"), r.text("tracking_number")});
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (const auto& r : results) {
     if (r.orderId.empty()) return errorAnswer(400, "\"order_id\"가 없는 결과가 있습니다.");
     if (auto refused = unknownResultState(r.state)) return std::move(*refused);
@@ -80,11 +76,12 @@ void dropPendingInvoiceUpload(Db& db, const std::string& orderId) {
   db.run("DELETE FROM invoice_uploads WHERE order_id = ? AND state = 'PENDING'", {orderId});
 }
 
-std::vector<Route> collectorUploadRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/collector/invoice-uploads", Access::Open, [&s](Call&) { return pendingUploads(s); }},
-      {"POST", "/api/v1/collector/invoice-results", Access::Open, [&s](Call& c) { return uploadResults(s, c); }},
+std::span<const Route> collectorUploadRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/collector/invoice-uploads", Access::Open, pendingUploads},
+      {"POST", "/api/v1/collector/invoice-results", Access::Open, withBody<uploadResults>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -6,6 +6,7 @@
 #include "devcloud/orders/invoice_uploads.h"
 #include "devcloud/orders/order_rules.h"
 #include "devcloud/orders/order_store.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/records.h"
 #include "devcloud/server/routes.h"
 #include "util/strings.h"
@@ -20,7 +21,7 @@ net::Response listOrdersRoute(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response dashboard(Services& s) {
+net::Response dashboard(Services& s, Call&) {
   const std::string today = wireDate(s.now()) + "%";
   json::Ordered doc;
   // Test collections count too: they are today's orders as the collector saw them.
@@ -114,12 +115,9 @@ std::optional<std::vector<InvoiceLine>> invoiceLines(Fields& f, bool needTrackin
   return lines;
 }
 
-net::Response invoiceBatch(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response invoiceBatch(Services& s, Call&, Fields& f) {
   std::string error;
-  auto lines = invoiceLines(*f, true, &error);
+  auto lines = invoiceLines(f, true, &error);
   if (!lines) return errorAnswer(400, error);
   return applyInvoices(s, "REGISTER_AND_SEND", *lines);
 }
@@ -142,17 +140,14 @@ net::Response refusedBatch(const json::Ordered::array_t& failed) {
 
 // The one-step invoice screen: every line must name an order whose state allows the action, or the
 // whole batch is refused; what was sent (actor, whether the malls are told) goes to the action log.
-net::Response invoiceOneStep(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string action = f->text("action");
-  const bool sendMall = f->boolean("send_mall", false);
-  const std::string bodyActor = f->text("actor");
+net::Response invoiceOneStep(Services& s, Call& call, Fields& f) {
+  const std::string action = f.text("action");
+  const bool sendMall = f.boolean("send_mall", false);
+  const std::string bodyActor = f.text("actor");
   static const std::set<std::string> known{"REGISTER_AND_SEND", "MODIFY_INVOICE", "CANCEL_INVOICE"};
-  if (f->ok() && !known.count(action)) return errorAnswer(400, "알 수 없는 송장 작업입니다: " + action);
+  if (f.ok() && !known.count(action)) return errorAnswer(400, "알 수 없는 송장 작업입니다: " + action);
   std::string error;
-  auto lines = invoiceLines(*f, false, &error);
+  auto lines = invoiceLines(f, false, &error);
   if (!lines) return errorAnswer(400, error);
   Db::Transaction tx(s.db);
   json::Ordered::array_t failed;
@@ -190,15 +185,12 @@ net::Response invoiceOneStep(Services& s, Call& call) {
 
 // Status actions of the dispatch and cancel screens: every order must exist and its state allow the
 // action, or the whole batch is refused with each refused order named.
-net::Response statusAction(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string action = f->text("action");
-  const auto ids = f->textList("order_ids");
-  const std::string warehouse = f->text("warehouse_code");
-  const std::string bodyActor = f->text("actor");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response statusAction(Services& s, Call& call, Fields& f) {
+  const std::string action = f.text("action");
+  const auto ids = f.textList("order_ids");
+  const std::string warehouse = f.text("warehouse_code");
+  const std::string bodyActor = f.text("actor");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (!statusAfter(action, "NEW")) return errorAnswer(400, "알 수 없는 주문 상태 작업입니다: " + action);
   if (ids.empty()) return errorAnswer(400, "처리할 주문번호가 없습니다.");
   Db::Transaction tx(s.db);
@@ -233,13 +225,10 @@ net::Response statusAction(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response memoBulk(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response memoBulk(Services& s, Call&, Fields& f) {
   std::vector<std::pair<std::string, std::string>> rows;
-  for (auto& r : f->objects("rows")) rows.emplace_back(r.text("order_id"), r.text("memo"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  for (auto& r : f.objects("rows")) rows.emplace_back(r.text("order_id"), r.text("memo"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   Db::Transaction tx(s.db);
   std::int64_t updated = 0;
   for (const auto& [id, memo] : rows) updated += s.db.run("UPDATE orders SET order_memo = ? WHERE order_id = ?", {memo, id});
@@ -250,17 +239,14 @@ net::Response memoBulk(Services& s, Call& call) {
 }
 
 // A gift is a zero-price line on the order; in live mode it also takes the gift's stock.
-net::Response giftBulk(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const auto ids = f->textList("order_ids");
-  const std::string gid(util::trim(f->text("gift_gid")));
-  const std::string option(util::trim(f->text("gift_option", "FREE")));
-  std::int64_t qty = f->integer("quantity", 1);
+net::Response giftBulk(Services& s, Call& call, Fields& f) {
+  const auto ids = f.textList("order_ids");
+  const std::string gid(util::trim(f.text("gift_gid")));
+  const std::string option(util::trim(f.text("gift_option", "FREE")));
+  std::int64_t qty = f.integer("quantity", 1);
   // Stock is taken only when both the header and the body say PROD (the run-mode rule: TEST takes none).
-  const std::string mode = f->text("mode", call.mode()) == "PROD" && call.mode() == "PROD" ? "PROD" : "TEST";
-  if (!f->ok()) return errorAnswer(400, f->error());
+  const std::string mode = f.text("mode", call.mode()) == "PROD" && call.mode() == "PROD" ? "PROD" : "TEST";
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (ids.empty() || gid.empty()) return errorAnswer(400, "대상 주문번호 목록과 사은품 상품코드를 모두 입력해 주세요.");
   if (qty < 1) qty = 1;
   Db::Transaction tx(s.db);
@@ -332,16 +318,13 @@ net::Response listMatchRules(Services& s, Call& call) {
 
 // A matching rule of the code or option form: one per mode, mall and mall code; saving it again
 // replaces the target.
-net::Response saveMatchRule(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string mode = f->text("mode");
-  const std::string mall(util::trim(f->text("mall_name")));
-  const std::string code(util::trim(f->text("mall_code")));
-  const std::string target(util::trim(f->text("target")));
-  const std::string bodyActor = f->text("actor");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveMatchRule(Services& s, Call& call, Fields& f) {
+  const std::string mode = f.text("mode");
+  const std::string mall(util::trim(f.text("mall_name")));
+  const std::string code(util::trim(f.text("mall_code")));
+  const std::string target(util::trim(f.text("target")));
+  const std::string bodyActor = f.text("actor");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (mode != "CODE" && mode != "OPTION") return errorAnswer(400, "알 수 없는 매칭 종류입니다: " + mode);
   if (code.empty() || target.empty()) return errorAnswer(400, "쇼핑몰 코드(옵션명)와 연결 대상을 모두 입력해 주세요.");
   const std::string now = wireTime(s.now());
@@ -358,14 +341,13 @@ net::Response saveMatchRule(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listClaims(Services& s) {
+net::Response listClaims(Services& s, Call&) {
   json::Ordered::array_t claims;
   for (const auto& c : s.db.query("SELECT * FROM claims ORDER BY requested_at DESC, claim_id DESC")) {
     json::Ordered j;
-    for (auto key : {"claim_id", "order_id", "mall_name", "buyer_name", "claim_type", "claim_reason", "claim_status",
-                     "requested_at"}) {
-      j[key] = c.text(key);
-    }
+    copyColumns(j, c,
+                {"claim_id", "order_id", "mall_name", "buyer_name", "claim_type", "claim_reason", "claim_status",
+                 "requested_at"});
     claims.push_back(std::move(j));
   }
   json::Ordered doc;
@@ -373,19 +355,16 @@ net::Response listClaims(Services& s) {
   return jsonAnswer(doc);
 }
 
-net::Response receiveReturns(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response receiveReturns(Services& s, Call&, Fields& f) {
   struct Line {
     std::string orderId, type, reason;
   };
   std::vector<Line> lines;
-  for (auto& r : f->objects("rows")) {
+  for (auto& r : f.objects("rows")) {
     lines.push_back({std::string(util::trim(r.text("order_id"))), r.text("claim_type", "RETURN_PICKUP"),
                      r.text("claim_reason", "고객변심 회수")});
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   std::erase_if(lines, [](const Line& l) { return l.orderId.empty(); });
   if (lines.empty()) return errorAnswer(400, "접수할 원주문번호를 입력해 주세요.");
   Db::Transaction tx(s.db);
@@ -416,20 +395,21 @@ net::Response receiveReturns(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> orderRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/orders", Access::Open, [&s](Call& c) { return listOrdersRoute(s, c); }},
-      {"GET", "/api/v1/dashboard/stats", Access::Open, [&s](Call&) { return dashboard(s); }},
-      {"POST", "/api/v1/invoices/batch", Access::Staff, [&s](Call& c) { return invoiceBatch(s, c); }},
-      {"POST", "/api/v1/erp/invoices/onestep", Access::Staff, [&s](Call& c) { return invoiceOneStep(s, c); }},
-      {"POST", "/api/v1/erp/orders/status-action", Access::Staff, [&s](Call& c) { return statusAction(s, c); }},
-      {"POST", "/api/v1/erp/orders/memo-bulk", Access::Staff, [&s](Call& c) { return memoBulk(s, c); }},
-      {"POST", "/api/v1/erp/orders/gift-bulk", Access::Staff, [&s](Call& c) { return giftBulk(s, c); }},
-      {"GET", "/api/v1/erp/orders/match-rules", Access::Open, [&s](Call& c) { return listMatchRules(s, c); }},
-      {"POST", "/api/v1/erp/orders/match-rules", Access::Staff, [&s](Call& c) { return saveMatchRule(s, c); }},
-      {"GET", "/api/v1/claims", Access::Open, [&s](Call&) { return listClaims(s); }},
-      {"POST", "/api/v1/erp/claims/returns", Access::Staff, [&s](Call& c) { return receiveReturns(s, c); }},
+std::span<const Route> orderRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/orders", Access::Open, listOrdersRoute},
+      {"GET", "/api/v1/dashboard/stats", Access::Open, dashboard},
+      {"POST", "/api/v1/invoices/batch", Access::Staff, withBody<invoiceBatch>},
+      {"POST", "/api/v1/erp/invoices/onestep", Access::Staff, withBody<invoiceOneStep>},
+      {"POST", "/api/v1/erp/orders/status-action", Access::Staff, withBody<statusAction>},
+      {"POST", "/api/v1/erp/orders/memo-bulk", Access::Staff, withBody<memoBulk>},
+      {"POST", "/api/v1/erp/orders/gift-bulk", Access::Staff, withBody<giftBulk>},
+      {"GET", "/api/v1/erp/orders/match-rules", Access::Open, listMatchRules},
+      {"POST", "/api/v1/erp/orders/match-rules", Access::Staff, withBody<saveMatchRule>},
+      {"GET", "/api/v1/claims", Access::Open, listClaims},
+      {"POST", "/api/v1/erp/claims/returns", Access::Staff, withBody<receiveReturns>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

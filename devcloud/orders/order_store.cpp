@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include "devcloud/server/columns.h"
+
 namespace devcloud {
 
 double feeRate(std::string_view mallName) {
@@ -47,33 +49,19 @@ json::Ordered::array_t listOrders(Db& db, std::string_view status) {
   std::map<std::string, json::Ordered::array_t> itemsOf;
   for (const auto& it : items) {
     json::Ordered j;
-    j["product_code"] = it.text("product_code");
-    j["product_name"] = it.text("product_name");
-    j["option_name"] = it.text("option_name");
-    j["quantity"] = it.integer("quantity");
-    j["unit_price"] = it.real("unit_price");
-    j["is_gift"] = it.integer("is_gift") != 0;
+    copyColumns(j, it,
+                {"product_code", "product_name", "option_name", asInteger("quantity"), asReal("unit_price"),
+                 asFlag("is_gift")});
     itemsOf[it.text("order_id")].push_back(std::move(j));
   }
   json::Ordered::array_t out;
   for (const auto& o : orders) {
     json::Ordered j;
     const std::string id = o.text("order_id");
-    j["order_id"] = id;
-    j["mall_order_id"] = o.text("mall_order_id");
-    j["mall_name"] = o.text("mall_name");
-    j["order_time"] = o.text("order_time");
-    j["buyer_name"] = o.text("buyer_name");
-    j["receiver_name"] = o.text("receiver_name");
-    j["receiver_phone"] = o.text("receiver_phone");
-    j["receiver_addr"] = o.text("receiver_addr");
-    j["total_amount"] = o.real("total_amount");
-    j["settle_amount"] = o.real("settle_amount");
-    j["order_status"] = o.text("order_status");
-    j["order_memo"] = o.text("order_memo");
-    j["courier_code"] = o.text("courier_code");
-    j["tracking_number"] = o.text("tracking_number");
-    j["mode"] = o.text("mode");
+    copyColumns(j, o,
+                {"order_id", "mall_order_id", "mall_name", "order_time", "buyer_name", "receiver_name",
+                 "receiver_phone", "receiver_addr", asReal("total_amount"), asReal("settle_amount"), "order_status",
+                 "order_memo", "courier_code", "tracking_number", "mode"});
     // Where its tracking number stands with the marketplace, once one was to be sent.
     if (!o.text("upload_state").empty()) {
       j["mall_upload_state"] = o.text("upload_state");

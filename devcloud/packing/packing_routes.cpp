@@ -133,16 +133,13 @@ std::string optionText(const PackingLine& l) {
   return "FREE";
 }
 
-net::Response commitPackingList(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string id = f->text("preview_id");
-  const std::string stockMode = f->text("stock_mode", "ADD");
-  const bool excludeRestricted = f->boolean("exclude_restricted", true);
-  const bool updateCost = f->boolean("update_existing_cost", true);
-  const double sellingRate = f->number("selling_rate_pct", 35);
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response commitPackingList(Services& s, Call&, Fields& f) {
+  const std::string id = f.text("preview_id");
+  const std::string stockMode = f.text("stock_mode", "ADD");
+  const bool excludeRestricted = f.boolean("exclude_restricted", true);
+  const bool updateCost = f.boolean("update_existing_cost", true);
+  const double sellingRate = f.number("selling_rate_pct", 35);
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (stockMode != "ADD" && stockMode != "REPLACE") return errorAnswer(400, "stock_mode는 ADD 또는 REPLACE입니다.");
   auto preview = s.previews.get(id);
   if (!preview) return errorAnswer(404, "미리보기가 없습니다. 파일을 다시 올려 주세요.");
@@ -210,11 +207,12 @@ net::Response commitPackingList(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> packingRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/packing-list/parse", Access::Open, [&s](Call& c) { return parsePackingList(s, c); }},
-      {"POST", "/api/v1/erp/packing-list/commit", Access::Staff, [&s](Call& c) { return commitPackingList(s, c); }},
+std::span<const Route> packingRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/packing-list/parse", Access::Open, parsePackingList},
+      {"POST", "/api/v1/erp/packing-list/commit", Access::Staff, withBody<commitPackingList>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

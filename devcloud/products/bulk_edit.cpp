@@ -1,6 +1,7 @@
 #include "devcloud/products/bulk_edit.h"
 
 #include "devcloud/products/transfer_jobs.h"
+#include "devcloud/server/columns.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -43,17 +44,14 @@ std::string won(std::int64_t v) {
 
 }  // namespace
 
-net::Response bulkEditProducts(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response bulkEditProducts(Services& s, Call& call, Fields& f) {
   std::vector<EditRow> rows;
-  for (auto& r : f->objects("rows")) {
+  for (auto& r : f.objects("rows")) {
     rows.push_back({std::string(util::trim(r.text("gid"))), std::string(util::trim(r.text("thumbnail_url"))),
                     std::string(util::trim(r.text("detail_image_url"))), r.integer("price_selling")});
   }
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& r = rows[i];
     std::string problem;
@@ -72,9 +70,7 @@ net::Response bulkEditProducts(Services& s, Call& call) {
   std::int64_t products = 0;
   auto change = [&](const Row& p, const char* field, const std::string& oldValue, const std::string& newValue) {
     json::Ordered c;
-    c["gid"] = p.text("gid");
-    c["gname"] = p.text("gname");
-    c["gbrand"] = p.text("gbrand");
+    copyColumns(c, p, {"gid", "gname", "gbrand"});
     c["changed_field"] = field;
     c["old_value"] = oldValue;
     c["new_value"] = newValue;

@@ -10,6 +10,6 @@ namespace devcloud {
 // POST /api/v1/erp/products/bulk-edit. Answers the changes made, field by field with the old and
 // the new value, for the design team's change alerts; 422 with the row for an address that is
 // not http(s) or a negative price, before anything changes.
-[[nodiscard]] net::Response bulkEditProducts(Services& s, Call& call);
+[[nodiscard]] net::Response bulkEditProducts(Services& s, Call& call, Fields& f);
 
 }  // namespace devcloud

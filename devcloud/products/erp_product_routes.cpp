@@ -4,26 +4,24 @@
 #include <cctype>
 #include <map>
 
-#include "devcloud/server/records.h"
-#include "devcloud/server/routes.h"
 #include "devcloud/products/bulk_edit.h"
 #include "devcloud/products/mall_names.h"
 #include "devcloud/products/transfer_jobs.h"
 #include "devcloud/products/warehouse_rules.h"
+#include "devcloud/server/columns.h"
+#include "devcloud/server/records.h"
+#include "devcloud/server/routes.h"
 #include "util/strings.h"
 
 namespace devcloud {
 
 namespace {
 
-net::Response assignWarehouse(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string mode = f->text("mode");
-  std::string warehouse(util::trim(f->text("warehouse_code")));
-  const auto gids = f->textList("gids");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response assignWarehouse(Services& s, Call&, Fields& f) {
+  const std::string mode = f.text("mode");
+  std::string warehouse(util::trim(f.text("warehouse_code")));
+  const auto gids = f.textList("gids");
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (char& c : warehouse) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::int64_t updated = 0;
   Db::Transaction tx(s.db);
@@ -48,18 +46,15 @@ net::Response assignWarehouse(Services& s, Call& call) {
 }
 
 // Stores the body as a record of `kind` under the text (or number) of member `keyMember`.
-net::Response keepRecord(Services& s, Call& call, std::string_view kind, std::string_view keyMember,
+net::Response keepRecord(Services& s, Call& call, Fields& f, std::string_view kind, std::string_view keyMember,
                          std::string_view missing) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
   std::string key;
-  if (auto it = f->doc().find(keyMember); it != f->doc().end()) {
+  if (auto it = f.doc().find(keyMember); it != f.doc().end()) {
     key = it->is_string() ? it->get<std::string>() : it->is_number() ? it->dump() : "";
   }
   key = std::string(util::trim(key));
   if (key.empty()) return errorAnswer(400, std::string(missing));
-  const std::string actor = f->text("actor", f->text("created_by"));
+  const std::string actor = f.text("actor", f.text("created_by"));
   const auto version = saveRecord(s.db, kind, key, call.body, call.mode(), call.actor(actor), wireTime(s.now()));
   json::Ordered extra;
   extra["version_no"] = version;
@@ -67,35 +62,37 @@ net::Response keepRecord(Services& s, Call& call, std::string_view kind, std::st
 }
 
 // A deal whose option names the malls would cut is refused before it is kept.
-net::Response saveBundle(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  for (auto& item : f->objects("items")) {
+net::Response saveBundle(Services& s, Call& call, Fields& f) {
+  for (auto& item : f.objects("items")) {
     const std::string option(util::trim(item.text("option_text")));
     if (optionByteLength(option) > kOptionNameMaxBytes) {
       return errorAnswer(422, "옵션명 [" + option + "]이 25바이트를 초과했습니다! 수정 후 저장하세요.");
     }
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
-  return keepRecord(s, call, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다.");
+  if (!f.ok()) return errorAnswer(400, f.error());
+  return keepRecord(s, call, f, "bundle", "deal_code", "딜코드(deal_code)가 필요합니다.");
 }
 
-net::Response channelPrices(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response saveUnifiedParam(Services& s, Call& call, Fields& f) {
+  return keepRecord(s, call, f, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다.");
+}
+
+net::Response saveAssortRule(Services& s, Call& call, Fields& f) {
+  return keepRecord(s, call, f, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다.");
+}
+
+net::Response channelPrices(Services& s, Call& call, Fields& f) {
   struct Line {
     std::string gid, mall;
     std::int64_t price;
   };
   std::vector<Line> lines;
-  for (auto& r : f->objects("rows")) {
+  for (auto& r : f.objects("rows")) {
     lines.push_back({std::string(util::trim(r.text("gid"))), std::string(util::trim(r.text("mall_name", "ALL"))),
                      r.integer("price")});
   }
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   // A mall name nobody knows is a typo, not a new channel: the whole edit is refused with the line.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
@@ -163,22 +160,19 @@ std::string authChannelOf(Services& s, const std::string& mall) {
   return "OPEN_API";
 }
 
-net::Response queueTransfer(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string type = f->text("job_type", "REG_GOODS");
-  const auto malls = f->textList("malls");
-  const bool hasGids = f->has("gids");
-  const auto gids = f->textList("gids");
-  auto count = f->integer("item_count");
-  const std::string actor = call.actor(f->text("actor"));
+net::Response queueTransfer(Services& s, Call& call, Fields& f) {
+  const std::string type = f.text("job_type", "REG_GOODS");
+  const auto malls = f.textList("malls");
+  const bool hasGids = f.has("gids");
+  const auto gids = f.textList("gids");
+  auto count = f.integer("item_count");
+  const std::string actor = call.actor(f.text("actor"));
   std::string templateName;
-  if (auto it = f->doc().find("template"); it != f->doc().end() && it->is_object()) {
+  if (auto it = f.doc().find("template"); it != f.doc().end() && it->is_object()) {
     templateName = Fields(*it).text("template_name");
   }
   std::map<std::string, double> discounts;
-  if (auto it = f->doc().find("discounts"); it != f->doc().end() && !it->is_null()) {
+  if (auto it = f.doc().find("discounts"); it != f.doc().end() && !it->is_null()) {
     if (!it->is_object()) return errorAnswer(400, "discounts는 쇼핑몰별 할인율(%) 객체여야 합니다.");
     for (const auto& [mall, pct] : it->items()) {
       if (!pct.is_number() || pct.get<double>() < 0 || pct.get<double>() > 100) {
@@ -187,7 +181,7 @@ net::Response queueTransfer(Services& s, Call& call) {
       discounts[mall] = pct.get<double>();
     }
   }
-  if (!f->ok()) return errorAnswer(400, f->error());
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (malls.empty()) return errorAnswer(400, "등록할 쇼핑몰을 1개 이상 선택하세요.");
   if (hasGids && !gids.empty()) count = static_cast<std::int64_t>(gids.size());
   std::vector<std::string> unknown;
@@ -213,20 +207,14 @@ net::Response queueTransfer(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listTransferJobs(Services& s) {
+net::Response listTransferJobs(Services& s, Call&) {
   advanceJobs(s);
   json::Ordered::array_t jobs;
   for (const auto& j : s.db.query("SELECT * FROM jobs ORDER BY job_id DESC LIMIT 200")) {
     json::Ordered o;
-    o["job_id"] = j.integer("job_id");
-    o["job_type"] = j.text("job_type");
-    o["mall_name"] = j.text("mall_name");
-    o["item_count"] = j.integer("item_count");
-    o["auth_channel"] = j.text("auth_channel");
-    o["status"] = j.text("status");
-    o["message"] = j.text("message");
-    o["created_by"] = j.text("created_by");
-    o["created_at"] = j.text("created_at");
+    copyColumns(o, j,
+                {asInteger("job_id"), "job_type", "mall_name", asInteger("item_count"), "auth_channel", "status",
+                 "message", "created_by", "created_at"});
     jobs.push_back(std::move(o));
   }
   json::Ordered doc;
@@ -234,14 +222,13 @@ net::Response listTransferJobs(Services& s) {
   return jsonAnswer(doc);
 }
 
-net::Response approveCategories(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string action = f->text("action");
+net::Response approveCategories(Services& s, Call&, Fields& f) {
+  const std::string action = f.text("action");
   std::vector<std::pair<std::string, std::string>> items;
-  for (auto& it : f->objects("items")) items.emplace_back(it.text("gid"), std::string(util::trim(it.text("category_code"))));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  for (auto& it : f.objects("items")) {
+    items.emplace_back(it.text("gid"), std::string(util::trim(it.text("category_code"))));
+  }
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (action != "APPROVE") return errorAnswer(400, "알 수 없는 분류 작업입니다: " + action);
   std::int64_t updated = 0;
   Db::Transaction tx(s.db);
@@ -256,20 +243,19 @@ net::Response approveCategories(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> erpProductRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, [&s](Call& c) { return assignWarehouse(s, c); }},
-      {"POST", "/api/v1/erp/products/bundles", Access::Staff, [&s](Call& c) { return saveBundle(s, c); }},
-      {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, [&s](Call& c) { return channelPrices(s, c); }},
-      {"POST", "/api/v1/erp/products/unified-params", Access::Staff,
-       [&s](Call& c) { return keepRecord(s, c, "unified_param", "param_id", "템플릿 번호(param_id)가 필요합니다."); }},
-      {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, [&s](Call&) { return listTransferJobs(s); }},
-      {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, [&s](Call& c) { return queueTransfer(s, c); }},
-      {"POST", "/api/v1/erp/products/bulk-edit", Access::Staff, [&s](Call& c) { return bulkEditProducts(s, c); }},
-      {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, [&s](Call& c) { return approveCategories(s, c); }},
-      {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff,
-       [&s](Call& c) { return keepRecord(s, c, "assort_rule", "rule_id", "기준 번호(rule_id)가 필요합니다."); }},
+std::span<const Route> erpProductRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/products/warehouse-assign", Access::Staff, withBody<assignWarehouse>},
+      {"POST", "/api/v1/erp/products/bundles", Access::Staff, withBody<saveBundle>},
+      {"POST", "/api/v1/erp/products/bulk-channel-price", Access::Staff, withBody<channelPrices>},
+      {"POST", "/api/v1/erp/products/unified-params", Access::Staff, withBody<saveUnifiedParam>},
+      {"GET", "/api/v1/erp/products/transfer-queue", Access::Open, listTransferJobs},
+      {"POST", "/api/v1/erp/products/transfer-queue", Access::Staff, withBody<queueTransfer>},
+      {"POST", "/api/v1/erp/products/bulk-edit", Access::Staff, withBody<bulkEditProducts>},
+      {"POST", "/api/v1/erp/products/ai-classify", Access::Staff, withBody<approveCategories>},
+      {"POST", "/api/v1/erp/stock/assort-rules", Access::Staff, withBody<saveAssortRule>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -6,8 +6,9 @@
 #include <map>
 
 #include "devcloud/products/codes.h"
-#include "devcloud/server/routes.h"
 #include "devcloud/products/warehouse_rules.h"
+#include "devcloud/server/columns.h"
+#include "devcloud/server/routes.h"
 #include "util/strings.h"
 
 namespace devcloud {
@@ -74,16 +75,9 @@ net::Response listProducts(Services& s, Call& call) {
     const std::string effective = stored.empty() ? inferWarehouse(p.text("gid"), p.text("gmodel"), p.text("gbrand")) : stored;
     if (!warehouse.empty() && effective != warehouse) continue;
     json::Ordered j;
-    j["gid"] = p.text("gid");
-    j["gmodel"] = p.text("gmodel");
-    j["gbrand"] = p.text("gbrand");
-    j["gname"] = p.text("gname");
-    j["price_retail"] = p.integer("price_retail");
-    j["price_selling"] = p.integer("price_selling");
+    copyColumns(j, p, {"gid", "gmodel", "gbrand", "gname", asInteger("price_retail"), asInteger("price_selling")});
     j["stock"] = stock;
-    j["option_count"] = p.integer("option_count");
-    j["channel_count"] = p.integer("channel_count");
-    j["reg_day"] = p.text("reg_day");
+    copyColumns(j, p, {asInteger("option_count"), asInteger("channel_count"), "reg_day"});
     j["warehouse_code"] = stored;
     j["state"] = p.text("state");
     j["photo_url"] = s.withImageHost(p.text("photo_path"));
@@ -108,26 +102,16 @@ net::Response productDetail(Services& s, Call& call) {
                          {code});
   if (!p) return errorAnswer(404, "해당 상품코드를 찾을 수 없습니다.");
   json::Ordered master;
-  master["gid"] = p->text("gid");
-  master["gbrand"] = p->text("gbrand");
-  master["gname"] = p->text("gname");
-  master["gmodel"] = p->text("gmodel");
-  master["warehouse_code"] = p->text("warehouse_code");
+  copyColumns(master, *p, {"gid", "gbrand", "gname", "gmodel", "warehouse_code"});
   master["photo_url"] = s.withImageHost(p->text("photo_path"));
   master["full_desc_html"] = s.withImageHost(p->text("desc_html"));
-  master["price_retail"] = p->integer("price_retail");
-  master["price_selling"] = p->integer("price_selling");
-  master["price_cost"] = p->integer("price_cost");
-  master["category_code"] = p->text("category_code");
-  master["state"] = p->text("state");
+  copyColumns(
+      master, *p,
+      {asInteger("price_retail"), asInteger("price_selling"), asInteger("price_cost"), "category_code", "state"});
   json::Ordered::array_t options;
   for (const auto& o : s.db.query("SELECT * FROM product_options WHERE gid = ? ORDER BY position", {p->text("gid")})) {
     json::Ordered j;
-    j["goid"] = o.text("goid");
-    j["goname"] = o.text("goname");
-    j["goption"] = o.text("goption");
-    j["barcode"] = o.text("barcode");
-    j["stock"] = o.integer("stock");
+    copyColumns(j, o, {"goid", "goname", "goption", "barcode", asInteger("stock")});
     options.push_back(std::move(j));
   }
   json::Ordered doc;
@@ -136,18 +120,15 @@ net::Response productDetail(Services& s, Call& call) {
   return jsonAnswer(doc);
 }
 
-net::Response saveProduct(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  std::string gid(util::trim(f->text("gid")));
-  const std::string brand(util::trim(f->text("gbrand")));
-  const std::string model(util::trim(f->text("gmodel")));
-  const std::string name(util::trim(f->text("gname")));
-  std::string warehouse(util::trim(f->text("warehouse_code")));
-  const auto retail = f->integer("price_retail"), selling = f->integer("price_selling"), cost = f->integer("price_cost");
-  const std::string desc = f->text("full_desc_html");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveProduct(Services& s, Call&, Fields& f) {
+  std::string gid(util::trim(f.text("gid")));
+  const std::string brand(util::trim(f.text("gbrand")));
+  const std::string model(util::trim(f.text("gmodel")));
+  const std::string name(util::trim(f.text("gname")));
+  std::string warehouse(util::trim(f.text("warehouse_code")));
+  const auto retail = f.integer("price_retail"), selling = f.integer("price_selling"), cost = f.integer("price_cost");
+  const std::string desc = f.text("full_desc_html");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (name.empty()) return errorAnswer(400, "상품명(gname)은 필수입니다.");
   for (char& c : warehouse) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   Db::Transaction tx(s.db);
@@ -177,12 +158,13 @@ net::Response saveProduct(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> productRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/products/manage/list", Access::Open, [&s](Call& c) { return listProducts(s, c); }},
-      {"GET", "/api/v1/products/manage/detail", Access::Open, [&s](Call& c) { return productDetail(s, c); }},
-      {"POST", "/api/v1/products/manage/save", Access::Staff, [&s](Call& c) { return saveProduct(s, c); }},
+std::span<const Route> productRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/products/manage/list", Access::Open, listProducts},
+      {"GET", "/api/v1/products/manage/detail", Access::Open, productDetail},
+      {"POST", "/api/v1/products/manage/save", Access::Staff, withBody<saveProduct>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

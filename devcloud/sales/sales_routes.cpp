@@ -93,22 +93,20 @@ net::Response sellThrough(Services& s, Call& call) {
 
 // The shared sales sheet: a real cloud appends the rows to the linked sheet's tab; this one keeps
 // each sending whole so that it can be read back.
-net::Response appendSheetRows(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string url(util::trim(f->text("sheet_url")));
-  const std::string tab(util::trim(f->text("tab_name")));
-  const auto rows = f->objects("rows");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response appendSheetRows(Services& s, Call& call, Fields& f) {
+  const std::string url(util::trim(f.text("sheet_url")));
+  const std::string tab(util::trim(f.text("tab_name")));
+  const auto rows = f.objects("rows");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (url.empty()) return errorAnswer(400, "연결된 구글 공유시트 URL이 없습니다.");
   if (!util::startsWith(url, "https://")) return errorAnswer(400, "구글 공유시트 URL은 https:// 주소여야 합니다.");
   // A day without sales is still a day the sheet records: an empty list is accepted.
   Db::Transaction tx(s.db);
-  s.db.run("INSERT INTO records (kind, record_key, body, version, mode, actor, updated_at) VALUES "
-           "('sales_sheet_rows', ?, ?, 1, ?, ?, ?)",
-           {util::format("%lld", static_cast<long long>(nextCounter(s.db, "sheet_sending", 1))), call.body, call.mode(),
-            call.actor(f->text("actor")), wireTime(s.now())});
+  s.db.run(
+      "INSERT INTO records (kind, record_key, body, version, mode, actor, updated_at) VALUES "
+      "('sales_sheet_rows', ?, ?, 1, ?, ?, ?)",
+      {util::format("%lld", static_cast<long long>(nextCounter(s.db, "sheet_sending", 1))), call.body, call.mode(),
+       call.actor(f.text("actor")), wireTime(s.now())});
   tx.commit();
   json::Ordered extra;
   extra["appended"] = rows.size();
@@ -116,7 +114,7 @@ net::Response appendSheetRows(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response listSheetRows(Services& s) {
+net::Response listSheetRows(Services& s, Call&) {
   json::Ordered::array_t sendings;
   for (const auto& r : s.db.query("SELECT body, mode, actor, updated_at FROM records WHERE kind = 'sales_sheet_rows' "
                                   "ORDER BY CAST(record_key AS INTEGER)")) {
@@ -134,13 +132,14 @@ net::Response listSheetRows(Services& s) {
 
 }  // namespace
 
-std::vector<Route> salesRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/erp/sales/summary", Access::Open, [&s](Call& c) { return salesSummary(s, c); }},
-      {"GET", "/api/v1/products/omnichannel", Access::Open, [&s](Call& c) { return sellThrough(s, c); }},
-      {"POST", "/api/v1/erp/sales/sheet-rows", Access::Staff, [&s](Call& c) { return appendSheetRows(s, c); }},
-      {"GET", "/api/v1/erp/sales/sheet-rows", Access::Open, [&s](Call&) { return listSheetRows(s); }},
+std::span<const Route> salesRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/erp/sales/summary", Access::Open, salesSummary},
+      {"GET", "/api/v1/products/omnichannel", Access::Open, sellThrough},
+      {"POST", "/api/v1/erp/sales/sheet-rows", Access::Staff, withBody<appendSheetRows>},
+      {"GET", "/api/v1/erp/sales/sheet-rows", Access::Open, listSheetRows},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

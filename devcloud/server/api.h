@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,11 +49,14 @@ struct Call {
   [[nodiscard]] std::string actor(std::string_view bodyActor = "") const;
 };
 
-using RouteFn = std::function<net::Response(Call&)>;
+struct Services;
+
+// Every handler has the same shape, so a route table is a constant list of plain rows.
+using RouteFn = net::Response (*)(Services&, Call&);
 
 struct Route {
-  std::string method;
-  std::string path;  // exact, or a subtree when it ends in "/"
+  std::string_view method;
+  std::string_view path;  // exact, or a subtree when it ends in "/"
   Access access;
   RouteFn fn;
 };
@@ -102,6 +104,19 @@ class Fields {
 
 // The body as Fields, or the 400 answer to give.
 [[nodiscard]] std::optional<Fields> bodyFields(const Call& call, net::Response* refusal);
+
+// A handler of a JSON object body.
+using BodyFn = net::Response (*)(Services&, Call&, Fields&);
+
+// The route function of a body handler: a body that is not one JSON object is answered 400 with
+// the reason, and the handler does not run.
+template <BodyFn handler>
+net::Response withBody(Services& s, Call& call) {
+  net::Response refusal;
+  auto fields = bodyFields(call, &refusal);
+  if (!fields) return refusal;
+  return handler(s, call, *fields);
+}
 
 // Local time texts of the wire: "YYYY-MM-DD HH:MM:SS" and "YYYY-MM-DD".
 [[nodiscard]] std::string wireTime(std::time_t t);

@@ -24,7 +24,7 @@ void setCors(net::Response& resp, const net::Request& req) {
 
 std::string allowedMethods(const std::vector<Route>& routes) {
   std::string out;
-  for (const auto& r : routes) out += r.method + ", ";
+  for (const auto& r : routes) out.append(r.method).append(", ");
   return out + "OPTIONS";
 }
 
@@ -99,7 +99,7 @@ class PathHandler {
         }
       }
       if (waitsForSeed_) s_.config.seedGate->wait();
-      return route->fn(call);
+      return route->fn(s_, call);
     } catch (const std::exception& e) {
       // A broken database or a fault of ours: the caller gets a 500, the developer the reason.
       if (s_.config.requestLog) s_.config.requestLog(util::format("fault in %s %s: %s", req.method.c_str(), req.path.c_str(), e.what()));
@@ -140,21 +140,22 @@ CloudApp::CloudApp(Db& db, CloudConfig config) : services_(db, std::move(config)
 
 void CloudApp::registerRoutes(net::Router& router) {
   std::vector<Route> all;
-  for (auto* area : {&authRoutes, &hostRoutes, &collectorUploadRoutes, &stockPushRoutes, &orderRoutes, &productRoutes, &erpProductRoutes, &salesRoutes, &stockRoutes,
-                     &designRoutes, &imageRoutes, &settingsRoutes, &packingRoutes}) {
-    auto routes = (*area)(services_);
-    all.insert(all.end(), routes.begin(), routes.end());
+  for (auto area : {authRoutes(), hostRoutes(), collectorUploadRoutes(), stockPushRoutes(), orderRoutes(),
+                    productRoutes(), erpProductRoutes(), salesRoutes(), stockRoutes(), designRoutes(), imageRoutes(),
+                    settingsRoutes(), packingRoutes()}) {
+    all.insert(all.end(), area.begin(), area.end());
   }
   if (services_.config.testControl) {
-    auto routes = testControlRoutes(services_);
+    auto routes = testControlRoutes();
     all.insert(all.end(), routes.begin(), routes.end());
   }
   // One handler per path, in the order the areas list them.
   std::vector<std::string> paths;
   std::map<std::string, std::vector<Route>> byPath;
-  for (auto& r : all) {
-    if (!byPath.count(r.path)) paths.push_back(r.path);
-    byPath[r.path].push_back(std::move(r));
+  for (const auto& r : all) {
+    auto [at, added] = byPath.try_emplace(std::string(r.path));
+    if (added) paths.push_back(at->first);
+    at->second.push_back(r);
   }
   // The login reads only the accounts, which are written before the server answers; every other
   // route waits until the seed data of this start is whole.

@@ -2,6 +2,7 @@
 // path, add or remove the hostile records, read back what the host sent.
 #include "devcloud/auth/passwords.h"
 #include "devcloud/seed/hostile.h"
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -10,17 +11,14 @@ namespace {
 
 // {"latest_version", "file_base64", "sha256" (default: the file's), "mandatory", "changelog"};
 // an empty version withdraws the offer.
-net::Response announceUpdate(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response announceUpdate(Services& s, Call&, Fields& f) {
   UpdateAnnouncement a;
-  a.version = f->text("latest_version");
-  const std::string encoded = f->text("file_base64");
-  a.sha256 = f->text("sha256");
-  a.mandatory = f->boolean("mandatory");
-  a.changelog = f->text("changelog");
-  if (!f->ok()) return errorAnswer(400, f->error());
+  a.version = f.text("latest_version");
+  const std::string encoded = f.text("file_base64");
+  a.sha256 = f.text("sha256");
+  a.mandatory = f.boolean("mandatory");
+  a.changelog = f.text("changelog");
+  if (!f.ok()) return errorAnswer(400, f.error());
   auto file = base64Decode(encoded);
   if (!file) return errorAnswer(400, "file_base64 is not base64");
   a.file = std::move(*file);
@@ -34,33 +32,30 @@ net::Response announceUpdate(Services& s, Call& call) {
 }
 
 // {"path", "method", "status", "body", "delay_ms", "drop", "times"}.
-net::Response plantFault(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response plantFault(Services& s, Call&, Fields& f) {
   Fault fault;
-  fault.path = f->text("path");
-  fault.method = f->text("method");
-  fault.status = static_cast<int>(f->integer("status"));
-  fault.body = f->text("body");
-  fault.delayMs = static_cast<int>(f->integer("delay_ms"));
-  fault.drop = f->boolean("drop");
-  fault.times = static_cast<int>(f->integer("times"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+  fault.path = f.text("path");
+  fault.method = f.text("method");
+  fault.status = static_cast<int>(f.integer("status"));
+  fault.body = f.text("body");
+  fault.delayMs = static_cast<int>(f.integer("delay_ms"));
+  fault.drop = f.boolean("drop");
+  fault.times = static_cast<int>(f.integer("times"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (fault.path.empty() || fault.path.front() != '/') return errorAnswer(400, "path must start with /");
   if (fault.status != 0 && (fault.status < 100 || fault.status > 599)) return errorAnswer(400, "status out of range");
   s.faults.add(std::move(fault));
   return okAnswer();
 }
 
-net::Response clearFaults(Services& s) {
+net::Response clearFaults(Services& s, Call&) {
   s.faults.clear();
   return okAnswer();
 }
 
 // The records of --seed-hostile, added (POST) or taken out (DELETE) while the cloud runs, so one
 // browser test can have them without the other tests seeing them.
-net::Response addHostile(Services& s) {
+net::Response addHostile(Services& s, Call&) {
   const auto sum = seedHostile(s.db, s.now());
   json::Ordered extra;
   extra["orders"] = sum.orders;
@@ -68,7 +63,7 @@ net::Response addHostile(Services& s) {
   return okAnswer(extra);
 }
 
-net::Response dropHostile(Services& s) {
+net::Response dropHostile(Services& s, Call&) {
   removeHostile(s.db);
   return okAnswer();
 }
@@ -79,40 +74,28 @@ json::Ordered::array_t parsedBodies(const std::vector<Row>& rows, const char* co
   return out;
 }
 
-net::Response received(Services& s) {
+net::Response received(Services& s, Call&) {
   json::Ordered::array_t posts;
   for (const auto& r : s.db.query("SELECT * FROM order_posts ORDER BY id")) {
     json::Ordered p;
-    p["mode_header"] = r.at("mode_header").isNull() ? json::Ordered() : json::Ordered(r.text("mode_header"));
-    p["mode"] = r.text("mode");
-    p["inserted"] = r.integer("inserted");
-    p["duplicates"] = r.integer("duplicates");
-    p["received_at"] = r.text("received_at");
-    p["body"] = json::Ordered::parse(r.text("body"), nullptr, false);
+    copyColumns(p, r,
+                {asNullableText("mode_header"), "mode", asInteger("inserted"), asInteger("duplicates"), "received_at",
+                 asJson("body")});
     posts.push_back(std::move(p));
   }
   json::Ordered::array_t actions;
   for (const auto& r : s.db.query("SELECT * FROM order_actions ORDER BY id")) {
     json::Ordered a;
-    a["action"] = r.text("action");
-    a["order_ids"] = json::Ordered::parse(r.text("order_ids"), nullptr, false);
-    a["warehouse_code"] = r.text("warehouse_code");
-    a["changed"] = r.integer("changed");
-    a["mode"] = r.text("mode");
-    a["actor"] = r.text("actor");
-    a["received_at"] = r.text("received_at");
+    copyColumns(
+        a, r, {"action", asJson("order_ids"), "warehouse_code", asInteger("changed"), "mode", "actor", "received_at"});
     actions.push_back(std::move(a));
   }
   json::Ordered::array_t invoices;
   for (const auto& r : s.db.query("SELECT * FROM invoice_actions ORDER BY id")) {
     json::Ordered a;
-    a["action"] = r.text("action");
-    a["invoices"] = json::Ordered::parse(r.text("invoices"), nullptr, false);
-    a["send_mall"] = r.integer("send_mall") != 0;
-    a["changed"] = r.integer("changed");
-    a["mode"] = r.text("mode");
-    a["actor"] = r.text("actor");
-    a["received_at"] = r.text("received_at");
+    copyColumns(
+        a, r,
+        {"action", asJson("invoices"), asFlag("send_mall"), asInteger("changed"), "mode", "actor", "received_at"});
     invoices.push_back(std::move(a));
   }
   json::Ordered::array_t checks;
@@ -122,7 +105,7 @@ net::Response received(Services& s) {
   for (const auto& r : s.db.query("SELECT l.m_name, l.goid, o.gid, l.mall_gid, l.mall_opt_id FROM mall_listings l "
                                   "JOIN product_options o USING (goid) ORDER BY l.goid, l.m_name")) {
     json::Ordered l;
-    for (const char* member : {"m_name", "goid", "gid", "mall_gid", "mall_opt_id"}) l[member] = r.text(member);
+    copyColumns(l, r, {"m_name", "goid", "gid", "mall_gid", "mall_opt_id"});
     listings.push_back(std::move(l));
   }
   json::Ordered doc;
@@ -137,15 +120,16 @@ net::Response received(Services& s) {
 
 }  // namespace
 
-std::vector<Route> testControlRoutes(Services& s) {
-  return {
-      {"POST", "/__devcloud/update", Access::Open, [&s](Call& c) { return announceUpdate(s, c); }},
-      {"POST", "/__devcloud/faults", Access::Open, [&s](Call& c) { return plantFault(s, c); }},
-      {"DELETE", "/__devcloud/faults", Access::Open, [&s](Call&) { return clearFaults(s); }},
-      {"POST", "/__devcloud/hostile", Access::Open, [&s](Call&) { return addHostile(s); }},
-      {"DELETE", "/__devcloud/hostile", Access::Open, [&s](Call&) { return dropHostile(s); }},
-      {"GET", "/__devcloud/received", Access::Open, [&s](Call&) { return received(s); }},
+std::span<const Route> testControlRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/__devcloud/update", Access::Open, withBody<announceUpdate>},
+      {"POST", "/__devcloud/faults", Access::Open, withBody<plantFault>},
+      {"DELETE", "/__devcloud/faults", Access::Open, clearFaults},
+      {"POST", "/__devcloud/hostile", Access::Open, addHostile},
+      {"DELETE", "/__devcloud/hostile", Access::Open, dropHostile},
+      {"GET", "/__devcloud/received", Access::Open, received},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -11,18 +11,15 @@ namespace devcloud {
 
 namespace {
 
-net::Response addWarehouse(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  std::string code(util::trim(f->text("warehouse_code")));
-  const std::string name(util::trim(f->text("warehouse_name")));
-  const std::string system(util::trim(f->text("system_name", "수동/엑셀")));
-  const std::string syncType = f->text("sync_type", "MANUAL_EXCEL");
-  const std::string cutoff = f->text("cutoff_time", "10:30");
-  const std::string suffix = f->text("suffix_rule");
-  const std::string notes = f->text("notes");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response addWarehouse(Services& s, Call&, Fields& f) {
+  std::string code(util::trim(f.text("warehouse_code")));
+  const std::string name(util::trim(f.text("warehouse_name")));
+  const std::string system(util::trim(f.text("system_name", "수동/엑셀")));
+  const std::string syncType = f.text("sync_type", "MANUAL_EXCEL");
+  const std::string cutoff = f.text("cutoff_time", "10:30");
+  const std::string suffix = f.text("suffix_rule");
+  const std::string notes = f.text("notes");
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (code.empty() || name.empty()) return errorAnswer(400, "물류처 코드와 명칭을 입력해 주세요.");
   Db::Transaction tx(s.db);
@@ -38,14 +35,11 @@ net::Response addWarehouse(Services& s, Call& call) {
 
 // The cloud writes no sheet, so of the service-account key it keeps only a fingerprint: a copy
 // of the database must not carry a working credential.
-net::Response sheetConfig(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string url(util::trim(f->text("sheet_url")));
-  const std::string tab(util::trim(f->text("tab_name", "일매출_자동취합")));
-  const std::string key(util::trim(f->text("service_account_json")));
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response sheetConfig(Services& s, Call& call, Fields& f) {
+  const std::string url(util::trim(f.text("sheet_url")));
+  const std::string tab(util::trim(f.text("tab_name", "일매출_자동취합")));
+  const std::string key(util::trim(f.text("service_account_json")));
+  if (!f.ok()) return errorAnswer(400, f.error());
   nlohmann::json kept{{"sheet_url", url},
                       {"tab_name", tab.empty() ? "일매출_자동취합" : tab},
                       {"service_account_sha256", key.empty() ? "" : sha256Hex(key)}};
@@ -53,19 +47,16 @@ net::Response sheetConfig(Services& s, Call& call) {
   return okAnswer();
 }
 
-net::Response saveStaffUser(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string id(util::trim(f->text("user_id")));
-  const std::string password = f->text("password");
-  std::string name(util::trim(f->text("display_name")));
-  const std::string department = f->text("department", "SALES");
-  const std::string company = f->text("company_name", "(주)오르벡스");
-  const std::string role = f->text("role", department == "ADMIN" ? "TENANT_ADMIN" : "STAFF");
-  const bool canEdit = f->boolean("can_edit", true);
-  const auto menus = f->textList("allowed_menus");
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveStaffUser(Services& s, Call& call, Fields& f) {
+  const std::string id(util::trim(f.text("user_id")));
+  const std::string password = f.text("password");
+  std::string name(util::trim(f.text("display_name")));
+  const std::string department = f.text("department", "SALES");
+  const std::string company = f.text("company_name", "(주)오르벡스");
+  const std::string role = f.text("role", department == "ADMIN" ? "TENANT_ADMIN" : "STAFF");
+  const bool canEdit = f.boolean("can_edit", true);
+  const auto menus = f.textList("allowed_menus");
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (id.empty()) return errorAnswer(400, "직원 로그인 아이디를 입력해 주세요.");
   if (menus.empty()) return errorAnswer(400, "최소 1개 이상의 메뉴 권한을 체크해 주세요.");
   static const std::set<std::string> roles{"SUPER_ADMIN", "TENANT_ADMIN", "STAFF"};
@@ -102,12 +93,13 @@ net::Response saveStaffUser(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> settingsRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/erp/warehouses", Access::Staff, [&s](Call& c) { return addWarehouse(s, c); }},
-      {"POST", "/api/v1/erp/sales/gsheet-config", Access::Staff, [&s](Call& c) { return sheetConfig(s, c); }},
-      {"POST", "/api/v1/erp/admin/users", Access::Admin, [&s](Call& c) { return saveStaffUser(s, c); }},
+std::span<const Route> settingsRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/erp/warehouses", Access::Staff, withBody<addWarehouse>},
+      {"POST", "/api/v1/erp/sales/gsheet-config", Access::Staff, withBody<sheetConfig>},
+      {"POST", "/api/v1/erp/admin/users", Access::Admin, withBody<saveStaffUser>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devcloud/server/columns.h"
 #include "devcloud/server/routes.h"
 
 namespace devcloud {
@@ -15,17 +16,16 @@ constexpr std::int64_t kListedOnScreen = 200;
 
 // GET: the lines due now, oldest change first: never tried, not reached last time, or refused and
 // waited long enough.
-net::Response duePushes(Services& s) {
+net::Response duePushes(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query("SELECT push_id, m_name, gid, goid, mall_gid, mall_opt_id, quantity, sold_out "
                                   "FROM stock_pushes WHERE state = 'PENDING' OR (state = 'FAILED' AND next_try_at <= ?) "
                                   "ORDER BY push_id LIMIT ?",
                                   {static_cast<std::int64_t>(s.now()), kPushesPerAnswer})) {
     json::Ordered p;
-    p["push_id"] = r.integer("push_id");
-    for (const char* member : {"m_name", "gid", "goid", "mall_gid", "mall_opt_id"}) p[member] = r.text(member);
-    p["quantity"] = r.integer("quantity");
-    p["sold_out"] = r.integer("sold_out") != 0;
+    copyColumns(p, r,
+                {asInteger("push_id"), "m_name", "gid", "goid", "mall_gid", "mall_opt_id", asInteger("quantity"),
+                 asFlag("sold_out")});
     list.push_back(std::move(p));
   }
   json::Ordered doc;
@@ -37,17 +37,14 @@ net::Response duePushes(Services& s) {
 // marketplace's refusal: kept with its message and offered again after a growing wait. PENDING is a
 // line the marketplace did not answer: offered again next time. A result for a line that a newer
 // figure has replaced since (another push_id) changes nothing.
-net::Response pushResults(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
+net::Response pushResults(Services& s, Call&, Fields& f) {
   struct Result {
     std::int64_t pushId = 0;
     std::string state, message;
   };
   std::vector<Result> results;
-  for (auto& r : f->objects("results")) results.push_back({r.integer("push_id"), r.text("state"), r.text("message")});
-  if (!f->ok()) return errorAnswer(400, f->error());
+  for (auto& r : f.objects("results")) results.push_back({r.integer("push_id"), r.text("state"), r.text("message")});
+  if (!f.ok()) return errorAnswer(400, f.error());
   for (const auto& r : results) {
     if (r.pushId <= 0) return errorAnswer(400, "\"push_id\"가 없는 결과가 있습니다.");
     if (auto refused = unknownResultState(r.state)) return std::move(*refused);
@@ -72,7 +69,7 @@ net::Response pushResults(Services& s, Call& call) {
 }
 
 // GET: for the stock screen, the lines that have not gone out, newest first, with the product's name.
-net::Response unsentPushes(Services& s) {
+net::Response unsentPushes(Services& s, Call&) {
   json::Ordered::array_t list;
   for (const auto& r : s.db.query(
            "SELECT p.m_name, p.gid, p.goid, COALESCE(g.gname, '') AS gname, COALESCE(o.goption, '') AS goption, "
@@ -81,12 +78,9 @@ net::Response unsentPushes(Services& s) {
            "WHERE p.state <> 'SENT' ORDER BY p.updated_at DESC, p.push_id DESC LIMIT ?",
            {kListedOnScreen})) {
     json::Ordered p;
-    for (const char* member : {"m_name", "gid", "goid", "gname", "goption"}) p[member] = r.text(member);
-    p["quantity"] = r.integer("quantity");
-    p["sold_out"] = r.integer("sold_out") != 0;
-    for (const char* member : {"state", "message"}) p[member] = r.text(member);
-    p["attempts"] = r.integer("attempts");
-    for (const char* member : {"changed_at", "updated_at"}) p[member] = r.text(member);
+    copyColumns(p, r,
+                {"m_name", "gid", "goid", "gname", "goption", asInteger("quantity"), asFlag("sold_out"), "state",
+                 "message", asInteger("attempts"), "changed_at", "updated_at"});
     list.push_back(std::move(p));
   }
   json::Ordered doc;
@@ -117,12 +111,13 @@ void queueStockPushes(Db& db, const std::vector<std::string>& goids, bool soldOu
   }
 }
 
-std::vector<Route> stockPushRoutes(Services& s) {
-  return {
-      {"GET", "/api/v1/collector/stock-pushes", Access::Open, [&s](Call&) { return duePushes(s); }},
-      {"POST", "/api/v1/collector/stock-results", Access::Open, [&s](Call& c) { return pushResults(s, c); }},
-      {"GET", "/api/v1/erp/stock/mall-pushes", Access::Open, [&s](Call&) { return unsentPushes(s); }},
+std::span<const Route> stockPushRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"GET", "/api/v1/collector/stock-pushes", Access::Open, duePushes},
+      {"POST", "/api/v1/collector/stock-results", Access::Open, withBody<pushResults>},
+      {"GET", "/api/v1/erp/stock/mall-pushes", Access::Open, unsentPushes},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

@@ -11,15 +11,12 @@ namespace devcloud {
 
 namespace {
 
-net::Response saveOptionStock(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const std::string gid = f->text("gid"), goid = f->text("goid");
-  if (!f->has("new_stock")) return errorAnswer(400, "\"new_stock\" 값이 필요합니다.");
-  const std::int64_t stock = f->integer("new_stock");
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response saveOptionStock(Services& s, Call& call, Fields& f) {
+  const std::string gid = f.text("gid"), goid = f.text("goid");
+  if (!f.has("new_stock")) return errorAnswer(400, "\"new_stock\" 값이 필요합니다.");
+  const std::int64_t stock = f.integer("new_stock");
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   const bool live = call.mode() == "PROD";
   Db::Transaction tx(s.db);
   if (!s.db.queryOne("SELECT 1 FROM product_options WHERE gid = ? AND goid = ?", {gid, goid})) {
@@ -39,13 +36,10 @@ net::Response saveOptionStock(Services& s, Call& call) {
   return okAnswer(extra);
 }
 
-net::Response forceSoldOut(Services& s, Call& call) {
-  net::Response refusal;
-  auto f = bodyFields(call, &refusal);
-  if (!f) return refusal;
-  const auto gids = f->textList("gids");
-  const std::string actor = call.actor(f->text("actor"));
-  if (!f->ok()) return errorAnswer(400, f->error());
+net::Response forceSoldOut(Services& s, Call& call, Fields& f) {
+  const auto gids = f.textList("gids");
+  const std::string actor = call.actor(f.text("actor"));
+  if (!f.ok()) return errorAnswer(400, f.error());
   if (gids.empty()) return errorAnswer(400, "전몰 강제품절 처리할 상품을 체크해 주세요.");
   const bool live = call.mode() == "PROD";
   std::vector<std::string> known;
@@ -81,11 +75,12 @@ net::Response forceSoldOut(Services& s, Call& call) {
 
 }  // namespace
 
-std::vector<Route> stockRoutes(Services& s) {
-  return {
-      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, [&s](Call& c) { return saveOptionStock(s, c); }},
-      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, [&s](Call& c) { return forceSoldOut(s, c); }},
+std::span<const Route> stockRoutes() {
+  static constexpr Route kRoutes[] = {
+      {"POST", "/api/v1/products/manage/option-stock", Access::Staff, withBody<saveOptionStock>},
+      {"POST", "/api/v1/erp/stock/force-soldout", Access::Staff, withBody<forceSoldOut>},
   };
+  return kRoutes;
 }
 
 }  // namespace devcloud

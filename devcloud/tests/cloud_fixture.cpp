@@ -12,10 +12,6 @@ CloudFixture::CloudFixture(bool testControl, bool seed) {
   db_ = devcloud::Db::open(":memory:", &error);
   if (!db_) throw std::runtime_error(error);
   devcloud::createSchema(*db_);
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
   devcloud::CloudConfig config;
   config.publicBaseUrl = baseUrl();
   config.testControl = testControl;
@@ -23,18 +19,12 @@ CloudFixture::CloudFixture(bool testControl, bool seed) {
   if (seed) (void)devcloud::seedIfEmpty(*db_, config.now(), {kAdminPassword, kStaffPassword}, devcloud::kTestPasswordCost);
   app_ = std::make_unique<devcloud::CloudApp>(*db_, config);
   app_->registerRoutes(router_);
-  server_ = std::make_unique<net::HttpServer>(router_, devcloud::CloudApp::gateConfig());
-  thread_ = std::thread([this] { (void)server_->serve(listener_); });
-}
-
-CloudFixture::~CloudFixture() {
-  server_->stop(listener_);
-  thread_.join();
+  served_.serve(router_, devcloud::CloudApp::gateConfig());
 }
 
 Answer CloudFixture::call(const std::string& method, const std::string& target, const std::string& body,
                           const std::vector<std::string>& headers) {
-  auto raw = testing_support::request(port_, method, target, headers, body);
+  auto raw = testing_support::request(port(), method, target, headers, body);
   if (!raw) return {};
   return {raw->status, raw->headers, raw->body};
 }

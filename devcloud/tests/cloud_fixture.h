@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "devcloud/server/cloud_app.h"
-#include "net/http_server.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 
 namespace devcloud_test {
 
@@ -31,10 +30,9 @@ class CloudFixture {
  public:
   // With `seed` false the database holds only the schema: a test seeds it itself, step by step.
   explicit CloudFixture(bool testControl = true, bool seed = true);
-  ~CloudFixture();
 
-  [[nodiscard]] std::uint16_t port() const { return port_; }
-  [[nodiscard]] std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::uint16_t port() const { return served_.port(); }
+  [[nodiscard]] std::string baseUrl() const { return served_.baseUrl(); }
   devcloud::Db& db() { return *db_; }
   devcloud::Services& services() { return app_->services(); }
 
@@ -51,10 +49,7 @@ class CloudFixture {
   std::unique_ptr<devcloud::Db> db_;
   std::unique_ptr<devcloud::CloudApp> app_;
   net::Router router_;
-  std::unique_ptr<net::HttpServer> server_;
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  testing_support::ServedRouter served_;
 };
 
 }  // namespace devcloud_test

@@ -20,19 +20,9 @@ StandIn::StandIn(int ordersPerAccount) {
   store_->createSchema();
   services_ = std::make_unique<marketplaces::Services>(*store_, 20261217);
   (void)marketplaces::ensureAccounts(*store_, 1, ordersPerAccount, services_->nowSeconds(), services_->rng);
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
   app_ = std::make_unique<marketplaces::MarketplacesApp>(*services_, marketplaces::AppConfig{});
   app_->registerRoutes(router_);
-  server_ = std::make_unique<net::HttpServer>(router_, marketplaces::MarketplacesApp::gateConfig());
-  thread_ = std::thread([this] { (void)server_->serve(listener_); });
-}
-
-StandIn::~StandIn() {
-  server_->stop(listener_);
-  thread_.join();
+  served_.serve(router_, marketplaces::MarketplacesApp::gateConfig());
 }
 
 marketplaces::Account StandIn::account(std::string_view marketplace) {
@@ -48,7 +38,7 @@ void StandIn::freezeClock() {
 
 Answer StandIn::call(const std::string& method, const std::string& target, const std::vector<std::string>& headers,
                      const std::string& body) {
-  auto raw = testing_support::request(port_, method, target, headers, body);
+  auto raw = testing_support::request(served_.port(), method, target, headers, body);
   if (!raw) return {};
   return {raw->status, raw->headers, raw->body};
 }

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "marketplaces/server/app.h"
 #include "marketplaces/server/services.h"
-#include "net/http_server.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 
 namespace marketplaces_test {
 
@@ -28,7 +27,6 @@ struct Answer {
 class StandIn {
  public:
   explicit StandIn(int ordersPerAccount = 120);
-  ~StandIn();
 
   marketplaces::Services& services() { return *services_; }
   marketplaces::Store& store() { return *store_; }
@@ -46,10 +44,7 @@ class StandIn {
   std::unique_ptr<marketplaces::Services> services_;
   std::unique_ptr<marketplaces::MarketplacesApp> app_;
   net::Router router_;
-  std::unique_ptr<net::HttpServer> server_;
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  testing_support::ServedRouter served_;
 };
 
 // Coupang: the Authorization header for a call signed now-ish (`signedAt` epoch seconds).

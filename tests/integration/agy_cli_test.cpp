@@ -8,7 +8,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 #include "net/http_server.h"
 #include "net/proxy/reverse_proxy.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -219,11 +219,9 @@ TEST_F(AgyCli, discoveryOnARealFileTree) {
 TEST_F(AgyCli, routesThroughTheLocalServer) {
   script("answer.txt", kSuccess);
   script("version.txt", "1.4.2\n");
-  std::string error;
-  auto listener = platform::listenTcp("127.0.0.1", 0, true, &error);
-  ASSERT_TRUE(listener) << error;
-  const auto port = listener->port();
   net::Router router;
+  testing_support::ServedRouter served;
+  const auto port = served.port();
   host::RouteDeps deps;
   deps.ui = *embed::uiTree().sub("ui");
   deps.apiProxy = net::makeApiProxy(net::ProxyTarget::parse("http://127.0.0.1:9"));
@@ -242,10 +240,9 @@ TEST_F(AgyCli, routesThroughTheLocalServer) {
     agy::registerLocalAgyPackingRoutes(r, setCORS, tools);
   };
   host::registerRoutes(router, std::move(deps));
-  net::HttpServer server(router, host::localGateConfig(port));
-  std::thread serving([&] { (void)server.serve(*listener); });
+  served.serve(router, host::localGateConfig(port));
 
-  const std::string own = "http://127.0.0.1:" + std::to_string(port);
+  const std::string own = served.baseUrl();
   auto status = testing_support::request(port, "GET", "/api/local/packing/agy-status", {"Origin: " + own});
   ASSERT_TRUE(status);
   EXPECT_EQ(status->status, 200);
@@ -269,7 +266,4 @@ TEST_F(AgyCli, routesThroughTheLocalServer) {
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 405);
   EXPECT_EQ(get->body, "{\"error\":\"Method not allowed\"}\n");
-
-  server.stop(*listener);
-  serving.join();
 }

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "net/http_server.h"
 #include "net/local_answers.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 #include "unit/worker/worker_test_support.h"
 #include "update/updater_routes.h"
 #include "worker/control_routes.h"
@@ -86,10 +86,6 @@ class BridgeCallers : public ::testing::Test {
   void SetUp() override {
     stateFile_ = fs::temp_directory_path() / ("bridge-callers-" + std::to_string(::getpid()) + ".json");
     keysFile_ = fs::temp_directory_path() / ("bridge-callers-keys-" + std::to_string(::getpid()) + ".json");
-    std::string error;
-    auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-    ASSERT_TRUE(l) << error;
-    listener_ = std::move(*l);
     freshWorker();
 
     host::RouteDeps deps;
@@ -137,12 +133,10 @@ class BridgeCallers : public ::testing::Test {
     deps.supportBundle = host::makeSupportBundleHandler([] { return support::SupportInputs{}; },
                                                         [] { return std::string("20261217-090000"); });
     host::registerRoutes(router_, std::move(deps));
-    server_ = std::make_unique<net::HttpServer>(router_, host::localGateConfig(listener_.port(), kCloudBaseUrl));
-    thread_ = std::thread([this] { (void)server_->serve(listener_); });
+    served_.serve(router_, host::localGateConfig(served_.port(), kCloudBaseUrl));
   }
   void TearDown() override {
-    if (server_) server_->stop(listener_);
-    if (thread_.joinable()) thread_.join();
+    served_.stop();
     fs::remove(stateFile_);
     fs::remove(keysFile_);
   }
@@ -174,11 +168,11 @@ class BridgeCallers : public ::testing::Test {
     return out.str();
   }
 
-  std::string own() const { return "http://127.0.0.1:" + std::to_string(listener_.port()); }
+  std::string own() const { return served_.baseUrl(); }
 
   // The header lines a browser sends for this caller (none for a program).
   std::vector<std::string> callerHeaders(Who who) const {
-    const std::string port = std::to_string(listener_.port());
+    const std::string port = std::to_string(served_.port());
     switch (who) {
       case Who::Own: return {"Origin: " + own(), "Sec-Fetch-Site: same-origin"};
       case Who::Localhost: return {"Origin: http://localhost:" + port, "Sec-Fetch-Site: cross-site"};
@@ -195,7 +189,7 @@ class BridgeCallers : public ::testing::Test {
   std::string originOf(Who who) const {
     switch (who) {
       case Who::Own: return own();
-      case Who::Localhost: return "http://localhost:" + std::to_string(listener_.port());
+      case Who::Localhost: return "http://localhost:" + std::to_string(served_.port());
       case Who::Cloud: return kCloudOrigin;
       default: return "";
     }
@@ -210,9 +204,7 @@ class BridgeCallers : public ::testing::Test {
   fs::path stateFile_;
   fs::path keysFile_;
   net::Router router_;
-  platform::Listener listener_;
-  std::unique_ptr<net::HttpServer> server_;
-  std::thread thread_;
+  testing_support::ServedRouter served_;
 };
 
 }  // namespace
@@ -237,7 +229,7 @@ TEST_F(BridgeCallers, routesThatActObeyOnlyTheCallersTheyAllow) {
           headers.push_back("Access-Control-Request-Private-Network: true");
         }
         const std::string before = fingerprint();
-        const auto answer = testing_support::request(listener_.port(), method, route.path, headers, body);
+        const auto answer = testing_support::request(served_.port(), method, route.path, headers, body);
         ASSERT_TRUE(answer) << row;
         const std::string after = fingerprint();
 
@@ -265,7 +257,7 @@ TEST_F(BridgeCallers, routesThatActObeyOnlyTheCallersTheyAllow) {
 
 TEST_F(BridgeCallers, aPreflightFromAnAllowedCallerIsAnsweredInFull) {
   const auto pre = testing_support::request(
-      listener_.port(), "OPTIONS", "/api/local/worker/interval",
+      served_.port(), "OPTIONS", "/api/local/worker/interval",
       {std::string("Origin: ") + kCloudOrigin, "Access-Control-Request-Method: POST",
        "Access-Control-Request-Headers: content-type", "Access-Control-Request-Private-Network: true"});
   ASSERT_TRUE(pre);
@@ -278,7 +270,7 @@ TEST_F(BridgeCallers, aPreflightFromAnAllowedCallerIsAnsweredInFull) {
   EXPECT_EQ(pre->headers.get("Vary"), "Origin");
 
   // The same route asked by another site gets nothing to go on.
-  const auto foreign = testing_support::request(listener_.port(), "OPTIONS", "/api/local/worker/status",
+  const auto foreign = testing_support::request(served_.port(), "OPTIONS", "/api/local/worker/status",
                                                 {"Origin: https://evil.example", "Access-Control-Request-Method: GET"});
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 200);

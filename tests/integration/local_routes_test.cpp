@@ -9,6 +9,7 @@
 #include "net/http_server.h"
 #include "support/local_server.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 
 using testing_support::LocalServer;
 using testing_support::RawAnswer;
@@ -243,14 +244,9 @@ TEST(HttpServer, faultInHandlerEndsOnlyThatRequest) {
   net::Router router;
   router.handle("/boom", [](net::Exchange&) -> void { throw std::runtime_error("handler fault"); });
   router.handle("/ok", [](net::Exchange& ex) { ex.respond(net::Response{200, {}, "fine"}); });
-  std::string error;
-  auto listener = platform::listenTcp("127.0.0.1", 0, true, &error);
-  ASSERT_TRUE(listener);
-  const auto port = listener->port();
-  net::GateConfig gates;
-  gates.port = port;
-  net::HttpServer server(router, gates);
-  std::thread serving([&] { (void)server.serve(*listener); });
+  testing_support::ServedRouter served;
+  const auto port = served.port();
+  served.serve(router, served.plainGates());
 
   RawClient c(port);
   c.send("GET /boom HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
@@ -259,8 +255,7 @@ TEST(HttpServer, faultInHandlerEndsOnlyThatRequest) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->body, "fine");
 
-  server.stop(*listener);
-  serving.join();
+  served.stop();
   logging::Logger::global().closeFile();
   std::ifstream in(logPath);
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

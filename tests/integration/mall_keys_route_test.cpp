@@ -19,6 +19,7 @@
 #include "net/http_server.h"
 #include "net/local_answers.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 #include "unit/worker/worker_test_support.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +45,6 @@ class MallKeysRoute : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     store_ = std::make_shared<mall::KeyStore>(keysFile().string());
-    std::string error;
-    auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-    ASSERT_TRUE(l) << error;
-    listener_ = std::move(*l);
     host::RouteDeps deps;
     deps.ui = *embed::uiTree().sub("ui");
     deps.apiProxy = [this](net::Exchange& ex) {
@@ -59,23 +56,21 @@ class MallKeysRoute : public ::testing::Test {
     deps.hostName = [] { return std::string("test-host"); };
     deps.now = [] { return std::time(nullptr); };
     host::registerRoutes(router_, std::move(deps));
-    server_ = std::make_unique<net::HttpServer>(router_, host::localGateConfig(listener_.port()));
-    thread_ = std::thread([this] { (void)server_->serve(listener_); });
+    served_.serve(router_, host::localGateConfig(served_.port()));
   }
   void TearDown() override {
-    if (server_) server_->stop(listener_);
-    if (thread_.joinable()) thread_.join();
+    served_.stop();
     fs::remove_all(dir_);
   }
 
   fs::path keysFile() const { return dir_ / std::string(mall::kKeysFileName); }
-  std::string own() const { return "Origin: http://127.0.0.1:" + std::to_string(listener_.port()); }
+  std::string own() const { return "Origin: " + served_.baseUrl(); }
 
   RawAnswer call(const std::string& method, const std::string& target, const std::string& body = "",
                  std::vector<std::string> headers = {}) {
     if (headers.empty()) headers = {own(), "Sec-Fetch-Site: same-origin"};
     if (method == "POST") headers.push_back("Content-Type: application/json");
-    auto a = testing_support::request(listener_.port(), method, target, headers, body);
+    auto a = testing_support::request(served_.port(), method, target, headers, body);
     EXPECT_TRUE(a) << method << " " << target;
     answers_ += a ? a->rawHead + a->body : std::string();
     return a.value_or(RawAnswer{});
@@ -93,9 +88,7 @@ class MallKeysRoute : public ::testing::Test {
   std::atomic<int> forwarded_{0};
   std::string answers_;  // every answer of the test, head and body
   net::Router router_;
-  platform::Listener listener_;
-  std::unique_ptr<net::HttpServer> server_;
-  std::thread thread_;
+  testing_support::ServedRouter served_;
 };
 
 }  // namespace

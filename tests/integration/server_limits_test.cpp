@@ -14,6 +14,7 @@
 #include "net/proxy/reverse_proxy.h"
 #include "support/fake_cloud.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 
 namespace {
 
@@ -36,20 +37,11 @@ class ServerLimits : public ::testing::Test {
       ex.respond(net::Response{200, {}, std::to_string(body ? body->size() : 0)});
     });
     router_.handle("/api/", net::makeApiProxy(net::ProxyTarget::parse(cloud_.baseUrl())));
-    std::string error;
-    auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-    ASSERT_TRUE(l) << error;
-    listener_ = std::move(*l);
-    port_ = listener_.port();
-    net::GateConfig gates;
-    gates.port = port_;
-    server_ = std::make_unique<net::HttpServer>(router_, gates, limits());
-    serving_ = std::thread([this] { (void)server_->serve(listener_); });
+    served_.serve(router_, served_.plainGates(), limits());
   }
   void TearDown() override {
     cloud_.release();
-    if (server_) server_->stop(listener_);
-    if (serving_.joinable()) serving_.join();
+    served_.stop();
   }
 
   [[nodiscard]] virtual net::ConnectionLimits limits() const {
@@ -71,10 +63,8 @@ class ServerLimits : public ::testing::Test {
 
   FakeCloud cloud_;
   net::Router router_;
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
-  std::unique_ptr<net::HttpServer> server_;
-  std::thread serving_;
+  testing_support::ServedRouter served_;
+  const std::uint16_t port_ = served_.port();
 };
 
 TEST_F(ServerLimits, aHeadThatNeverEndsIsClosedAfterTheHeadTimeOut) {

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "net/http_server.h"
 #include "net/proxy/reverse_proxy.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 #include "update/updater_routes.h"
 
 namespace {
@@ -20,11 +20,6 @@ namespace {
 class UpdaterRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-    ASSERT_TRUE(l) << error;
-    listener_ = std::move(*l);
-    port_ = listener_.port();
     stateFile_ = std::filesystem::temp_directory_path() / ("updater-routes-" + std::to_string(::getpid()) + ".json");
     host::RouteDeps deps;
     deps.ui = *embed::uiTree().sub("ui");
@@ -35,12 +30,10 @@ class UpdaterRoutes : public ::testing::Test {
     deps.updaterApply = update::makeUpdaterApplyHandler(state_, [this] { ++installs_; });
     deps.updaterStatus = update::makeUpdaterStatusHandler(state_);
     host::registerRoutes(router_, std::move(deps));
-    server_ = std::make_unique<net::HttpServer>(router_, host::localGateConfig(port_));
-    serving_ = std::thread([this] { (void)server_->serve(listener_); });
+    served_.serve(router_, host::localGateConfig(port_));
   }
   void TearDown() override {
-    server_->stop(listener_);
-    serving_.join();
+    served_.stop();
     std::filesystem::remove(stateFile_);
   }
 
@@ -48,10 +41,8 @@ class UpdaterRoutes : public ::testing::Test {
   std::atomic<int> installs_{0};
   std::filesystem::path stateFile_;
   net::Router router_;
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
-  std::unique_ptr<net::HttpServer> server_;
-  std::thread serving_;
+  testing_support::ServedRouter served_;
+  const std::uint16_t port_ = served_.port();
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The worker's control routes in the real route table behind the real request gates.
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "net/http_server.h"
 #include "net/local_answers.h"
 #include "support/raw_http.h"
+#include "support/served_router.h"
 #include "unit/worker/worker_test_support.h"
 #include "worker/control_routes.h"
 
@@ -24,10 +24,6 @@ class WorkerRoutesServed : public ::testing::Test {
     o.timings = worker_testing::quietTimings();
     worker_ = std::make_shared<worker::MallCollectorWorker>(std::move(o));
 
-    std::string error;
-    auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-    ASSERT_TRUE(l) << error;
-    listener_ = std::move(*l);
     host::RouteDeps deps;
     deps.ui = *embed::uiTree().sub("ui");
     deps.apiProxy = [](net::Exchange& ex) { ex.respond(net::errorResponse(502, "no cloud in this test")); };
@@ -42,17 +38,12 @@ class WorkerRoutesServed : public ::testing::Test {
     deps.workerInterval = routes.interval;
     deps.workerMode = routes.mode;
     host::registerRoutes(router_, std::move(deps));
-    server_ = std::make_unique<net::HttpServer>(router_, host::localGateConfig(listener_.port()));
-    thread_ = std::thread([this] { (void)server_->serve(listener_); });
-  }
-  void TearDown() override {
-    if (server_) server_->stop(listener_);
-    if (thread_.joinable()) thread_.join();
+    served_.serve(router_, host::localGateConfig(served_.port()));
   }
 
   RawAnswer send(const std::string& method, const std::string& target, std::vector<std::string> headers = {},
                  const std::string& body = "") {
-    auto a = testing_support::request(listener_.port(), method, target, std::move(headers), body);
+    auto a = testing_support::request(served_.port(), method, target, std::move(headers), body);
     EXPECT_TRUE(a) << method << " " << target;
     return a.value_or(RawAnswer{});
   }
@@ -60,9 +51,7 @@ class WorkerRoutesServed : public ::testing::Test {
   worker_testing::DebugLogCapture debugLog_;
   std::shared_ptr<worker::MallCollectorWorker> worker_;
   net::Router router_;
-  platform::Listener listener_;
-  std::unique_ptr<net::HttpServer> server_;
-  std::thread thread_;
+  testing_support::ServedRouter served_;
 };
 
 }  // namespace
@@ -88,10 +77,10 @@ TEST_F(WorkerRoutesServed, otherSitesCanNeitherWatchNorSwitchToLiveMode) {
   EXPECT_EQ(preflight.body, "{\"error\":\"invalid request\"}\n");
   EXPECT_FALSE(preflight.headers.has("Access-Control-Allow-Origin"));
 
-  const auto own = send("POST", "/api/local/worker/mode",
-                        {"Origin: http://127.0.0.1:" + std::to_string(listener_.port()),
-                         "Sec-Fetch-Site: same-origin", "Content-Type: application/json"},
-                        R"({"mode":"PROD"})");
+  const auto own =
+      send("POST", "/api/local/worker/mode",
+           {"Origin: " + served_.baseUrl(), "Sec-Fetch-Site: same-origin", "Content-Type: application/json"},
+           R"({"mode":"PROD"})");
   EXPECT_EQ(own.status, 200);
   EXPECT_EQ(own.body, "{\"mode\":\"PROD\",\"success\":true}\n");
   EXPECT_EQ(worker_->getStatus().mode, "PROD");
@@ -104,7 +93,7 @@ TEST_F(WorkerRoutesServed, intervalAndTriggerOverTheWire) {
   EXPECT_EQ(interval.body, "{\"success\":true}\n");
   EXPECT_EQ(worker_->getStatus().intervalMin, 3);
 
-  const std::string own = "http://127.0.0.1:" + std::to_string(listener_.port());
+  const std::string own = served_.baseUrl();
   const auto bad = send("POST", "/api/local/worker/interval", {"Origin: " + own}, R"({"interval_min":"3"})");
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.headers.get("Content-Type"), "text/plain; charset=utf-8");

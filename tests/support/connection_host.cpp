@@ -1,17 +1,12 @@
 #include "support/connection_host.h"
 
-#include <stdexcept>
 #include <string>
+
+#include "support/loopback_listener.h"
 
 namespace testing_support {
 
-ConnectionHost::ConnectionHost() {
-  std::string error;
-  auto l = platform::listenTcp("127.0.0.1", 0, true, &error);
-  if (!l) throw std::runtime_error(error);
-  listener_ = std::move(*l);
-  port_ = listener_.port();
-}
+ConnectionHost::ConnectionHost() : listener_(listenOnLoopback()), port_(listener_.port()) {}
 
 ConnectionHost::~ConnectionHost() { stop(); }
 

@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "host/routes.h"
-#include "net/http_server.h"
-#include "platform/socket.h"
+#include "support/served_router.h"
 
 namespace testing_support {
 
@@ -17,16 +14,12 @@ class LocalServer {
  public:
   // `cloudBaseUrl` is where the proxy forwards ("http://127.0.0.1:PORT").
   LocalServer(const std::string& cloudBaseUrl, const std::string& stateFile);
-  ~LocalServer();
-  [[nodiscard]] std::uint16_t port() const { return port_; }
-  [[nodiscard]] std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::uint16_t port() const { return served_.port(); }
+  [[nodiscard]] std::string host() const { return served_.host(); }
 
  private:
   net::Router router_;
-  std::unique_ptr<net::HttpServer> server_;
-  platform::Listener listener_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  ServedRouter served_;
 };
 
 }  // namespace testing_support
