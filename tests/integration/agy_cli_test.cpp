@@ -25,14 +25,12 @@ using namespace std::chrono_literals;
 namespace {
 
 #ifdef _WIN32
-// A Windows program needs its extension to be started by path; a killed child has no signal to
-// report and reads as the exit code the kill gave it.
+// A Windows program needs its extension to be started by path.
 constexpr const char* kToolName = "agy.exe";
-constexpr const char* kKilled = "agy 실행 실패: exit status 1";
 #else
 constexpr const char* kToolName = "agy";
-constexpr const char* kKilled = "agy 실행 실패: stopped at its time limit";
 #endif
+constexpr const char* kKilled = "agy 실행 실패: stopped at its time limit";
 
 // A path as the product takes it: UTF-8 text (fs::path::string() would use the ANSI code page on Windows).
 std::string utf8(const fs::path& p) {
