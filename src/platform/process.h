@@ -16,6 +16,9 @@ struct ProcessCommand {
   std::chrono::milliseconds timeout{0};
 };
 
+// The error text of a child killed at its time limit, on every platform.
+inline constexpr const char* kStoppedAtTimeLimit = "stopped at its time limit";
+
 struct ProcessResult {
   bool started = false;
   std::string startError;  // why it did not start, e.g. "start /x/agy: permission denied"

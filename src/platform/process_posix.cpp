@@ -72,7 +72,7 @@ bool readUntil(int fd, std::string& out, Clock::time_point deadline, bool limite
 
 std::string ProcessResult::errorText() const {
   if (!started) return startError;
-  if (killed) return "stopped at its time limit";
+  if (killed) return kStoppedAtTimeLimit;
   if (signal != 0) return "ended by a signal (" + signalName(signal) + ")";
   if (exitStatus != 0) return "exit status " + std::to_string(exitStatus);
   return "";

@@ -102,7 +102,7 @@ DWORD millisecondsUntil(Clock::time_point deadline) {
 
 std::string ProcessResult::errorText() const {
   if (!started) return startError;
-  if (killed) return "stopped at its time limit";
+  if (killed) return kStoppedAtTimeLimit;
   if (exitStatus != 0) return "exit status " + std::to_string(exitStatus);
   return "";
 }

@@ -16,6 +16,9 @@ namespace net {
 // "http: proxy error: <text>" in the debug log.
 void logProxyError(const std::string& text);
 
+// The text of that line when the page went away before the cloud's answer was passed on.
+inline constexpr const char* kPageCancelledRequest = "the page cancelled the request";
+
 // The request body, or nothing after answering 502 and logging why (the page went away mid-upload).
 [[nodiscard]] std::optional<std::string> readBodyOrAnswer502(Exchange& ex);
 

@@ -183,8 +183,7 @@ void passRefusal(Exchange& ex, UpstreamReader& in, const AnswerHead& head) {
     complete = in.rest(&body);
   }
   if (!complete) {
-    logProxyError(in.clientLeft ? "the page cancelled the request"
-                                : "the cloud closed the connection before its answer ended");
+    logProxyError(in.clientLeft ? kPageCancelledRequest : "the cloud closed the connection before its answer ended");
     ex.respond(Response{502, {}, {}});
     return;
   }
@@ -249,7 +248,7 @@ void serveUpgrade(Exchange& ex, const ProxyTarget& target) {
   UpstreamReader in(h, up, ex);
   AnswerHead answer;
   if (!readAnswerHead(in, &answer)) {
-    logProxyError(in.clientLeft ? "the page cancelled the request" : "the cloud's answer is not HTTP");
+    logProxyError(in.clientLeft ? kPageCancelledRequest : "the cloud's answer is not HTTP");
     ex.respond(Response{502, {}, {}});
     return;
   }

@@ -426,7 +426,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HandlePool& pool) {
   CURLcode rc = perform(*lease.p, t);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.clientFailed)) {
     logProxyError(t.bodyFailed  ? "reading the request body failed"
-                  : t.cancelled ? "the page cancelled the request"
+                  : t.cancelled ? kPageCancelledRequest
                                 : curlErrorText(rc, errbuf));
     if (!t.headSent) {
       ex.respond(Response{502, {}, {}});

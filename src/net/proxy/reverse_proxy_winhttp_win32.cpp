@@ -127,7 +127,7 @@ void serveForward(Exchange& ex, const ProxyTarget& target, HttpClient& client) {
   if (clientFailed) return ex.abort();
   if (!result.ok) {
     logProxyError(bodyFailed   ? "reading the request body failed"
-                  : clientGone ? "the page cancelled the request"
+                  : clientGone ? kPageCancelledRequest
                                : bareError(result.error, out.method, out.url));
     if (!headSent) {
       ex.respond(Response{502, {}, {}});
